@@ -1,0 +1,28 @@
+# Every library comes from a Debian 12 package listed in scripts/packages.txt.
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(ZLIB REQUIRED)
+find_package(OpenSSL REQUIRED)
+find_package(CURL REQUIRED)
+find_package(SQLite3 REQUIRED)
+find_package(boost_json 1.81 REQUIRED CONFIG)
+find_package(Boost 1.81 REQUIRED)
+find_package(glm REQUIRED)
+find_package(CLI11 REQUIRED)
+pkg_check_modules(LUA REQUIRED IMPORTED_TARGET lua5.4-c++)
+pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
+pkg_check_modules(PCRE2 REQUIRED IMPORTED_TARGET libpcre2-8)
+pkg_check_modules(ISAL REQUIRED IMPORTED_TARGET libisal)
+pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
+pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+
+add_library(kz9_deps INTERFACE)
+add_library(kz9::deps ALIAS kz9_deps)
+target_include_directories(kz9_deps INTERFACE /usr/include/stb)
+target_compile_definitions(kz9_deps INTERFACE GLM_FORCE_XYZW_ONLY GLM_ENABLE_EXPERIMENTAL
+  BOOST_ASIO_NO_DEPRECATED)
+target_link_libraries(kz9_deps INTERFACE
+  Threads::Threads ZLIB::ZLIB OpenSSL::Crypto OpenSSL::SSL CURL::libcurl SQLite::SQLite3
+  Boost::json Boost::headers glm::glm
+  PkgConfig::LUA PkgConfig::LIBZIP PkgConfig::PCRE2 PkgConfig::ISAL PkgConfig::FREETYPE
+  PkgConfig::HTTPLIB)
