@@ -1,0 +1,200 @@
+#include "support/HttpTestServer.h"
+
+#include <httplib.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace kz9::test {
+namespace {
+bool SameName(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+std::string ContentTypeOf(const std::filesystem::path& p) {
+    auto ext = p.extension().string();
+    if (ext == ".txt") return "text/plain";
+    if (ext == ".html") return "text/html";
+    if (ext == ".json") return "application/json";
+    if (ext == ".png") return "image/png";
+    if (ext == ".jpg" || ext == ".jpeg") return "image/jpeg";
+    return "application/octet-stream";
+}
+}  // namespace
+
+std::string RecordedRequest::Header(const std::string& name) const {
+    for (auto& [k, v] : headers)
+        if (SameName(k, name)) return v;
+    return "";
+}
+
+struct HttpTestServer::Impl {
+    httplib::Server server;
+    std::thread thread;
+    int port = 0;
+    mutable std::mutex mutex;
+    std::vector<RecordedRequest> requests;
+    std::map<std::string, std::function<Reply(const RecordedRequest&)>> routes;
+    std::string folder;
+    int failLeft = 0;
+    Reply failure;
+    std::chrono::milliseconds delay{0};
+
+    std::optional<Reply> FromFolder(const RecordedRequest& rq) {
+        if (folder.empty() || (rq.method != "GET" && rq.method != "HEAD")) return std::nullopt;
+        namespace fs = std::filesystem;
+        fs::path rel = fs::path(rq.path).relative_path().lexically_normal();
+        if (rel.empty() || *rel.begin() == "..") return std::nullopt;
+        fs::path file = fs::path(folder) / rel;
+        std::error_code ec;
+        if (!fs::is_regular_file(file, ec)) return std::nullopt;
+        std::ifstream in(file, std::ios::binary);
+        std::ostringstream ss;
+        ss << in.rdbuf();
+        Reply r;
+        r.body = ss.str();
+        r.contentType = ContentTypeOf(file);
+        char tag[32];
+        std::snprintf(tag, sizeof tag, "\"%lx-%zx\"",
+                      crc32(0, reinterpret_cast<const Bytef*>(r.body.data()), static_cast<uInt>(r.body.size())),
+                      r.body.size());
+        r.headers.push_back({"ETag", tag});
+        std::string inm = rq.Header("If-None-Match");
+        if (!inm.empty() && (inm == "*" || inm.find(tag) != std::string::npos)) {
+            r.status = 304;
+            r.body.clear();
+        }
+        return r;
+    }
+
+    void Serve(const httplib::Request& req, httplib::Response& res) {
+        RecordedRequest rq;
+        rq.method = req.method;
+        rq.path = req.path;
+        auto q = req.target.find('?');
+        if (q != std::string::npos) rq.query = req.target.substr(q + 1);
+        for (auto& [k, v] : req.headers) rq.headers.push_back({k, v});
+        rq.body = req.body;
+
+        std::optional<Reply> reply;
+        std::chrono::milliseconds extra{0};
+        {
+            std::lock_guard lock(mutex);
+            requests.push_back(rq);
+            extra = delay;
+            if (failLeft > 0) {
+                --failLeft;
+                reply = failure;
+            }
+        }
+        if (!reply) {
+            std::function<Reply(const RecordedRequest&)> handler;
+            {
+                std::lock_guard lock(mutex);
+                auto it = routes.find(rq.path);
+                if (it != routes.end()) handler = it->second;
+            }
+            if (handler) reply = handler(rq);
+            else reply = FromFolder(rq);
+        }
+        if (!reply) reply = StatusReply(404, "not found");
+        auto wait = reply->delay + extra;
+        if (wait.count() > 0) std::this_thread::sleep_for(wait);
+
+        res.status = reply->status;
+        for (auto& [k, v] : reply->headers) res.headers.emplace(k, v);
+        if (reply->drop) {
+            auto body = std::make_shared<std::string>(reply->body);
+            res.set_content_provider(body->size(), reply->contentType,
+                                     [body](size_t offset, size_t, httplib::DataSink& sink) {
+                                         if (offset == 0 && body->size() > 1) sink.write(body->data(), body->size() / 2);
+                                         return false;  // closes the connection mid-body
+                                     });
+        } else if (reply->status != 304 && reply->status != 204) {
+            res.set_content(reply->body, reply->contentType.c_str());
+        }
+    }
+};
+
+HttpTestServer::HttpTestServer() : impl_(std::make_unique<Impl>()) {
+    auto h = [this](const httplib::Request& req, httplib::Response& res) { impl_->Serve(req, res); };
+    impl_->server.Get(".*", h);
+    impl_->server.Post(".*", h);
+    impl_->server.Put(".*", h);
+    impl_->server.Delete(".*", h);
+    impl_->server.Options(".*", h);
+    impl_->port = impl_->server.bind_to_any_port("127.0.0.1");
+    if (impl_->port <= 0) throw std::runtime_error("HttpTestServer: cannot bind a loopback port");
+    impl_->thread = std::thread([this] { impl_->server.listen_after_bind(); });
+    for (int i = 0; i < 5000 && !impl_->server.is_running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+HttpTestServer::~HttpTestServer() {
+    impl_->server.stop();
+    if (impl_->thread.joinable()) impl_->thread.join();
+}
+
+int HttpTestServer::port() const { return impl_->port; }
+
+std::string HttpTestServer::Url(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(impl_->port) + (path.empty() || path[0] != '/' ? "/" : "") + path;
+}
+
+void HttpTestServer::ServeFolder(std::string dir) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->folder = std::move(dir);
+}
+
+void HttpTestServer::Route(const std::string& path, Reply reply) {
+    Handle(path, [reply](const RecordedRequest&) { return reply; });
+}
+
+void HttpTestServer::Handle(const std::string& path, std::function<Reply(const RecordedRequest&)> handler) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->routes[path] = std::move(handler);
+}
+
+void HttpTestServer::FailFirst(int n, Reply failure) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->failLeft = n;
+    impl_->failure = std::move(failure);
+}
+
+void HttpTestServer::SetDelay(std::chrono::milliseconds delay) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->delay = delay;
+}
+
+std::vector<RecordedRequest> HttpTestServer::Requests() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->requests;
+}
+
+std::size_t HttpTestServer::RequestCount() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->requests.size();
+}
+
+std::optional<RecordedRequest> HttpTestServer::LastRequest() const {
+    std::lock_guard lock(impl_->mutex);
+    if (impl_->requests.empty()) return std::nullopt;
+    return impl_->requests.back();
+}
+
+void HttpTestServer::ClearRequests() {
+    std::lock_guard lock(impl_->mutex);
+    impl_->requests.clear();
+}
+
+}  // namespace kz9::test
