@@ -1,0 +1,82 @@
+// kz9 pack scripts|archive|package: builds script archives, asset archives and the installed package.
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <string>
+
+#include "app/Command.h"
+#include "engine/assets/ArchiveMask.h"
+#include "engine/assets/ArchiveWriter.h"
+
+namespace kz9::app {
+namespace {
+using engine::ArchiveWriter;
+
+struct PackArgs {
+    std::string dir;
+    std::string out;
+    bool mask = false;
+};
+
+// Runs a tool body, turning its failure into a message and exit code 1.
+template <class F>
+void Guarded(const char* what, F&& body) {
+    try {
+        body();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "kz9 %s: %s\n", what, e.what());
+        SetExitCode(1);
+    }
+}
+
+void PackScripts(const PackArgs& a) {
+    ArchiveWriter w;
+    std::size_t n = w.AddScripts(a.dir);
+    if (n == 0) throw std::runtime_error("no .lua files under " + a.dir);
+    auto bytes = w.ToBytes();
+    if (a.mask) bytes = engine::MaskArchive(bytes);
+    engine::WriteFileReplacing(a.out, bytes);
+    std::printf("%s: %zu scripts%s\n", a.out.c_str(), n, a.mask ? ", masked" : "");
+}
+
+void PackArchive(const PackArgs& a) {
+    ArchiveWriter w;
+    w.AddFolder(a.dir);
+    w.WriteFile(a.out);
+    std::printf("%s: %zu assets\n", a.out.c_str(), w.size());
+}
+
+void PackPackage(const PackArgs& a) {
+    // The folder is the package's assets folder: platform archives belong in its Android/ folder.
+    ArchiveWriter w;
+    w.AddFolder(a.dir, "assets/");
+    w.WriteFile(a.out);
+    std::printf("%s: %zu files\n", a.out.c_str(), w.size());
+}
+
+CommandRegistrar reg("pack", 40, [](CLI::App& root) {
+    auto* pack = root.add_subcommand("pack", "Build script archives, asset archives and packages");
+    pack->require_subcommand(1);
+    auto args = std::make_shared<PackArgs>();
+
+    auto* scripts = pack->add_subcommand("scripts", "Every .lua file under <dir> as a text asset named like First.FirstLua");
+    scripts->add_option("dir", args->dir, "Script folder")->required()->check(CLI::ExistingDirectory);
+    scripts->add_option("out", args->out, "Archive to write (.ab)")->required();
+    scripts->add_flag("--mask", args->mask, "Write a masked script archive (random seed + archive, masked)");
+    scripts->callback([args] { Guarded("pack scripts", [&] { PackScripts(*args); }); });
+
+    auto* archive = pack->add_subcommand("archive", "Every file under <dir> as an asset (kind by extension)");
+    archive->add_option("dir", args->dir, "Asset folder")->required()->check(CLI::ExistingDirectory);
+    archive->add_option("out", args->out, "Archive to write (.ab)")->required();
+    archive->callback([args] { Guarded("pack archive", [&] { PackArchive(*args); }); });
+
+    auto* package = pack->add_subcommand("package", "The installed package: <dir> becomes assets/ of the zip");
+    package->add_option("dir", args->dir, "The package's assets folder (platform archives in Android/)")
+        ->required()->check(CLI::ExistingDirectory);
+    package->add_option("out", args->out, "Package to write (.zip)")->required();
+    package->callback([args] { Guarded("pack package", [&] { PackPackage(*args); }); });
+});
+}  // namespace
+}  // namespace kz9::app
