@@ -1,0 +1,22 @@
+#pragma once
+// A button: its click event fires on a pointer click (left button) or a submit while interactable.
+#include "engine/gui/Delegate.h"
+#include "engine/gui/Selectable.h"
+
+namespace kz9::engine {
+
+class Button : public Selectable, public IPointerClickHandler, public ISubmitHandler {
+public:
+    std::string TypeName() const override { return "Button"; }
+    Delegate<void()> onClick;
+
+    void OnPointerClick(PointerEventData& e) override {
+        if (e.button == PointerEventData::InputButton::Left) Press();
+    }
+    void OnSubmit(BaseEventData&) override { Press(); }
+    void Press() {
+        if (IsInteractable()) onClick.Invoke();
+    }
+};
+
+}  // namespace kz9::engine

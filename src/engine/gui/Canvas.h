@@ -1,0 +1,45 @@
+#pragma once
+// Canvases. A root canvas (one with no canvas above it) in overlay mode covers the screen: its
+// rectangle is the screen size divided by the scale factor, centred on the screen, scaled by the
+// scale factor, so world units are screen pixels. Nested canvases only change the draw order.
+// The root canvases bring dirty layouts and meshes up to date after the frame's updates.
+#include <memory>
+
+#include "engine/core/Component.h"
+
+namespace kz9::engine {
+
+class RectTransform;
+
+class Canvas : public Component {
+public:
+    enum class RenderMode { ScreenSpaceOverlay = 0, ScreenSpaceCamera = 1, WorldSpace = 2 };
+
+    std::string TypeName() const override { return "Canvas"; }
+    void Awake() override;
+    void OnEnable() override;
+    void LateUpdate() override;
+
+    RenderMode renderMode = RenderMode::ScreenSpaceOverlay;
+    int sortingOrder = 0;
+    bool overrideSorting = false;
+    float referencePixelsPerUnit = 100.f;
+    float scaleFactor() const { return scaleFactor_; }
+    void set_scaleFactor(float f);
+
+    bool isRootCanvas() const;
+    // The topmost canvas above (or this one).
+    std::shared_ptr<Canvas> rootCanvas() const;
+    // Order used by pointer hits: nested canvases with overrideSorting use their own order.
+    int effectiveSortingOrder() const;
+
+    // Places a root overlay canvas on the screen (called on enable and every frame).
+    void SyncToScreen();
+    // Runs the pending layout passes, then the pending mesh rebuilds, of every canvas.
+    static void ForceUpdateCanvases();
+
+private:
+    float scaleFactor_ = 1.f;
+};
+
+}  // namespace kz9::engine

@@ -1,0 +1,59 @@
+#pragma once
+// A text graphic: one quad per visible character from the text generator, in the rectangle.
+#include <memory>
+#include <string>
+
+#include "engine/gui/Graphic.h"
+#include "engine/gui/TextGenerator.h"
+
+namespace kz9::engine {
+
+class Font;
+
+class Text : public Graphic {
+public:
+    std::string TypeName() const override { return "Text"; }
+
+    const std::string& text() const { return text_; }
+    void set_text(std::string t);
+    std::shared_ptr<Font> font() const { return font_; }
+    void set_font(std::shared_ptr<Font> f);
+    int fontSize() const { return fontSize_; }
+    void set_fontSize(int s);
+    float lineSpacing() const { return lineSpacing_; }
+    void set_lineSpacing(float s);
+    TextAnchor alignment() const { return alignment_; }
+    void set_alignment(TextAnchor a);
+    bool supportRichText() const { return richText_; }
+    void set_supportRichText(bool on);
+    HorizontalWrapMode horizontalOverflow() const { return hOverflow_; }
+    void set_horizontalOverflow(HorizontalWrapMode m);
+    VerticalWrapMode verticalOverflow() const { return vOverflow_; }
+    void set_verticalOverflow(VerticalWrapMode m);
+    FontStyle fontStyle() const { return fontStyle_; }
+    void set_fontStyle(FontStyle s);
+
+    TextGenerationSettings GetGenerationSettings(glm::vec2 extents) const;
+    // The generator of the last mesh build (laid out for the current rectangle).
+    const TextGenerator& cachedTextGenerator();
+    float preferredWidth() const;
+    float preferredHeight() const;
+    void SetNativeSize() override;
+
+protected:
+    void OnPopulateMesh(VertexHelper& vh) override;
+
+private:
+    std::string text_;
+    std::shared_ptr<Font> font_;
+    int fontSize_ = 14;
+    float lineSpacing_ = 1.f;
+    TextAnchor alignment_ = TextAnchor::UpperLeft;
+    bool richText_ = true;
+    HorizontalWrapMode hOverflow_ = HorizontalWrapMode::Wrap;
+    VerticalWrapMode vOverflow_ = VerticalWrapMode::Truncate;
+    FontStyle fontStyle_ = FontStyle::Normal;
+    TextGenerator generator_;
+};
+
+}  // namespace kz9::engine
