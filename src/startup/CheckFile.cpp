@@ -13,20 +13,6 @@
 namespace kz9 {
 namespace {
 
-std::vector<std::string> Split(const std::string& line, char sep) {
-    std::vector<std::string> pieces;
-    std::size_t start = 0;
-    for (;;) {
-        std::size_t end = line.find(sep, start);
-        if (end == std::string::npos) {
-            pieces.push_back(line.substr(start));
-            return pieces;
-        }
-        pieces.push_back(line.substr(start, end - start));
-        start = end + 1;
-    }
-}
-
 std::string StoredUserId() {
     try {
         return engine::Prefs::IsOpen() ? engine::Prefs::GetString(FirstUtil::UIDKey) : std::string();
@@ -63,7 +49,7 @@ void CheckFile::Parse(std::string_view text, Gray& gray) {
     FirstUtil::CheckTxt = std::string(text);
     const std::string uid = StoredUserId();
     for (const std::string& line : FirstUtil::ReadAllLines(text)) {
-        auto semi = Split(line, ';');
+        auto semi = GameDefine::Split(line, ';');
         const std::string& key = semi[0];
         if (semi.size() > 1 && !semi[1].empty()) FirstResource::UpdateUrlDic[key] = semi[1];
         if (semi.size() > 2 && !semi[2].empty()) FirstResource::ServerListDic[key] = semi[2];
@@ -71,11 +57,11 @@ void CheckFile::Parse(std::string_view text, Gray& gray) {
         if (semi.size() > 4) FirstResource::SpcCheckDic[key] = semi[4];
         if (semi.size() > 5) FirstResource::HotUpdateSizeDic[key] = semi[5];
 
-        auto bar = Split(line, '|');
+        auto bar = GameDefine::Split(line, '|');
         if (bar.size() > 1 && !bar[1].empty()) FirstResource::UpdateUrlDic[bar[0]] = bar[1];
         if (bar.size() > 2 && !bar[2].empty()) FirstResource::ServerListDic[bar[0]] = bar[2];
 
-        auto comma = Split(line, ',');
+        auto comma = GameDefine::Split(line, ',');
         if (comma.size() < 3) continue;
         if (comma[0] == "ctr") {
             FirstUtil::CtrPara1 = comma[1];

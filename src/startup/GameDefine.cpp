@@ -11,20 +11,6 @@
 namespace kz9 {
 namespace {
 
-std::vector<std::string_view> Split(std::string_view line, char sep) {
-    std::vector<std::string_view> pieces;
-    std::size_t start = 0;
-    for (;;) {
-        std::size_t end = line.find(sep, start);
-        if (end == std::string_view::npos) {
-            pieces.push_back(line.substr(start));
-            return pieces;
-        }
-        pieces.push_back(line.substr(start, end - start));
-        start = end + 1;
-    }
-}
-
 // The value that switches logging on; anything else switches it off.
 std::string ShowLogValue() {
     try {
@@ -42,6 +28,20 @@ void SetInt(int& field, const std::string& key, const std::string& value) {
 }
 
 }  // namespace
+
+std::vector<std::string> GameDefine::Split(std::string_view line, char sep) {
+    std::vector<std::string> pieces;
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t end = line.find(sep, start);
+        if (end == std::string_view::npos) {
+            pieces.emplace_back(line.substr(start));
+            return pieces;
+        }
+        pieces.emplace_back(line.substr(start, end - start));
+        start = end + 1;
+    }
+}
 
 std::string GameDefine::Trim(std::string_view s) {
     const char* blanks = " \t\r\n\v\f";

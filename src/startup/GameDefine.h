@@ -19,6 +19,8 @@ struct GameDefine {
     static Result Apply(std::string_view text);
 
     static std::string Trim(std::string_view s);
+    // Pieces between every `sep`, empty ones kept ("a;;b" gives three).
+    static std::vector<std::string> Split(std::string_view line, char sep);
     // Decimal integer with an optional sign; nothing for anything else (also empty).
     static std::optional<int> ParseInt(std::string_view s);
 };

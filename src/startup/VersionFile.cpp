@@ -39,12 +39,10 @@ void ClearFolder(const std::string& folder) {
 
 void VersionFile::ParseServer(std::string_view text) {
     for (const std::string& line : FirstUtil::ReadAllLines(text)) {
-        auto eq = line.find('=');
-        if (eq == std::string::npos) continue;
-        auto end = line.find('=', eq + 1);
-        std::string key = GameDefine::Trim(std::string_view(line).substr(0, eq));
-        std::string value = GameDefine::Trim(
-            std::string_view(line).substr(eq + 1, end == std::string::npos ? std::string::npos : end - eq - 1));
+        auto pieces = GameDefine::Split(line, '=');
+        if (pieces.size() < 2) continue;
+        std::string key = GameDefine::Trim(pieces[0]);
+        std::string value = GameDefine::Trim(pieces[1]);
         if (key == "firstVersion") FirstUtil::ServerFirstVersion = value;
         else if (key == "version") FirstUtil::ServerVersion = value;
     }
