@@ -14,6 +14,8 @@
 
 namespace kz9::engine {
 class AssetArchive;
+class RawImage;
+class RectTransform;
 class Texture;
 }  // namespace kz9::engine
 
@@ -152,6 +154,11 @@ struct FirstUtil {
     static void CheckLang(const std::string& lang);
     static std::string GetFirstLangPath();
     static void SetCurrLangFile(const std::string& fileName);
+
+    // ---- loading screen (startup/FirstLoadingView.cpp) ----
+    // Fits the full-screen background to the screen's aspect ratio against the UI root `uiRoot`
+    // (UpdateWork's UIParent; the picture's root canvas when null).
+    static void SetLoadingBgSize(engine::RawImage* picture, engine::RectTransform* uiRoot = nullptr);
 
 private:
     static inline std::string packagedNoTarget_;
