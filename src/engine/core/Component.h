@@ -20,11 +20,13 @@ public:
     Component();
     ~Component() override;
 
-    // The owning object; stays valid (possibly destroyed) while this component is held.
-    GameObject& gameObject() const { return *gameObject_; }
-    std::shared_ptr<GameObject> gameObjectPtr() const { return gameObject_; }
+    // The owning object; stays valid (possibly destroyed) while this component is held. Throws
+    // std::logic_error for a component that was never added to an object.
+    GameObject& gameObject() const;
+    std::shared_ptr<GameObject> gameObjectPtr() const;
     Transform& transform() const;
     const std::string& name() const;  // the object's name, as engines report it for components
+    void set_name(std::string name) override;  // renames the object
 
     // Behaviour enable flag (Transform and other non-behaviours ignore it).
     bool enabled() const { return enabled_; }
@@ -55,9 +57,9 @@ public:
     virtual bool IsBehaviour() const { return true; }
 
     // ---- routines ----
-    // Starts a routine owned by this component: it runs now until its first suspension, is resumed by
-    // the Player after the updates, and stops when the component is destroyed or disabled objects...
-    // (routines keep running on disabled components but stop when the object is deactivated).
+    // Starts a routine owned by this component: it runs now until its first suspension and is resumed
+    // by the Player after the updates. It stops when the component is destroyed or its object is
+    // deactivated; disabling only the component leaves it running. Needs a current Player.
     RoutineHandle StartRoutine(Routine routine);
     void StopRoutine(const RoutineHandle& handle);
     void StopAllRoutines();
@@ -69,6 +71,7 @@ private:
     friend class GameObject;
     friend class World;
     friend class Player;
+    friend class LifeMoments;
     std::shared_ptr<GameObject> gameObject_;
     bool enabled_ = true;
     bool awoken_ = false;
@@ -76,6 +79,7 @@ private:
     bool enabledCalled_ = false;  // OnEnable delivered and OnDisable not yet
     bool pendingDestroy_ = false;
     int behaviourSlot_ = -1;      // index in the Player's update list, -1 when not listed
+    std::vector<RoutineHandle> routines_;  // running routines owned here (pruned as they end)
 };
 
 }  // namespace kz9::engine

@@ -86,8 +86,15 @@ public:
         });
         return out;
     }
+    // This object or the nearest ancestor with a T.
     template <class T>
-    std::shared_ptr<T> GetComponentInParent() const;
+    std::shared_ptr<T> GetComponentInParent() const {
+        for (const GameObject* g = this; g; g = g->parentObject())
+            if (auto t = g->GetComponent<T>()) return t;
+        return nullptr;
+    }
+    // The parent's object, nullptr at a root.
+    GameObject* parentObject() const;
 
     const std::vector<std::shared_ptr<Component>>& components() const { return components_; }
     // Deferred destruction of one component (Transform cannot be removed).
@@ -103,6 +110,9 @@ public:
 private:
     friend class World;
     friend class Transform;
+    friend class Component;
+    friend class Player;
+    friend class LifeMoments;
     static std::shared_ptr<GameObject> NewDetached(std::string name);
     void InstallTransform(std::shared_ptr<Transform> t);
     void Attach(const std::shared_ptr<GameObject>& parent);
@@ -113,6 +123,10 @@ private:
     std::shared_ptr<Transform> transform_;
     std::vector<std::shared_ptr<Component>> components_;  // transform first
     bool activeSelf_ = true;
+    bool activeInHierarchy_ = true;  // cached: the frame loop reads it for every behaviour
+    bool inWorld_ = false;           // attached to a World (roots or under one)
+    bool persistent_ = false;        // DontDestroyOnLoad (roots only)
+    bool destroying_ = false;
     int layer_ = 0;
     bool pendingDestroy_ = false;
 };

@@ -92,6 +92,13 @@ public:
     void QueueStart(Component& c);
 
 private:
+    void DeliverMessages();
+    void ResumeRoutines();
+    RoutineHandle Launch(Component* owner, Routine routine, RoutineHandle parent);
+    void Resume(const RoutineHandle& s);
+    void Finish(const RoutineHandle& s);
+    friend void detail::StartNested(const RoutineHandle& parent, Routine child);
+
     struct Impl;
     std::unique_ptr<Impl> impl_;
     std::shared_ptr<Clock> clock_;

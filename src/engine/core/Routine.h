@@ -43,6 +43,7 @@ struct RoutineState {
     bool running = false;              // inside resume(); destruction then waits for the suspension
     std::exception_ptr error;          // an exception that ended the routine
     std::shared_ptr<RoutineState> waitingParent;  // a routine awaiting this one
+    std::weak_ptr<RoutineState> child;            // the nested routine this one awaits
     ~RoutineState();
     void Destroy();                    // frees the coroutine frame when it is not running
 };
@@ -93,12 +94,12 @@ public:
         ReadyAwaiter await_transform(WaitForSeconds w) {
             double until = detail::GameTime() + w.seconds;
             long long f = detail::FrameCount();
-            return {this, [until, f] { return detail::FrameCount() > f && detail::GameTime() >= until; }};
+            return {this, [until, f] { return detail::FrameCount() > f && detail::GameTime() >= until - 1e-9; }};
         }
         ReadyAwaiter await_transform(WaitForRealSeconds w) {
             double until = detail::RealTime() + w.seconds;
             long long f = detail::FrameCount();
-            return {this, [until, f] { return detail::FrameCount() > f && detail::RealTime() >= until; }};
+            return {this, [until, f] { return detail::FrameCount() > f && detail::RealTime() >= until - 1e-9; }};
         }
         ReadyAwaiter await_transform(WaitUntil w) { return {this, std::move(w.condition)}; }
         template <Pollable P>

@@ -75,6 +75,7 @@ protected:
 
 private:
     friend class GameObject;
+    friend class World;
     void MarkDirty();
     glm::vec3 localPosition_{0.f};
     glm::quat localRotation_{1.f, 0.f, 0.f, 0.f};

@@ -31,6 +31,7 @@ public:
     void DestroyImmediate(const std::shared_ptr<GameObject>& go);
     void DestroyImmediate(const std::shared_ptr<Component>& c);
     // Runs the deferred destructions queued so far (the Player calls it at the end of every frame).
+    // Destroyed objects stay addressable; the World lets go of them at the end of the frame.
     void FlushDestroyed();
 
     // A scene change: every object not marked DontDestroyOnLoad is destroyed; then `sceneName` is
@@ -46,11 +47,16 @@ private:
     void RemoveRoot(const GameObject* go);
     void DestroyNow(GameObject& go);
     void DestroyNow(Component& c);
+    void DestroyTree(GameObject& go);
+    // Lets go of destroyed objects at the end of the frame, so that code still running inside a
+    // component destroyed immediately keeps valid memory until then.
+    void ReleaseGraveyard();
+    friend class Player;
 
     std::vector<std::shared_ptr<GameObject>> roots_;
     std::vector<std::shared_ptr<GameObject>> pendingObjects_;
     std::vector<std::shared_ptr<Component>> pendingComponents_;
-    std::vector<const GameObject*> persistent_;
+    std::vector<std::shared_ptr<Object>> graveyard_;
     std::vector<std::function<void(const std::string&)>> sceneLoaded_;
     std::string sceneName_ = "Main";
 };
