@@ -1,6 +1,10 @@
 #include "support/HttpTestServer.h"
 
 #include <httplib.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -31,6 +35,20 @@ std::string ContentTypeOf(const std::filesystem::path& p) {
     return "application/octet-stream";
 }
 }  // namespace
+
+int FreeLoopbackPort() {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) throw std::runtime_error("FreeLoopbackPort: no socket");
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+              ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0;
+    ::close(fd);
+    if (!ok) throw std::runtime_error("FreeLoopbackPort: cannot bind");
+    return ntohs(a.sin_port);
+}
 
 std::string RecordedRequest::Header(const std::string& name) const {
     for (auto& [k, v] : headers)
@@ -112,7 +130,10 @@ struct HttpTestServer::Impl {
         if (wait.count() > 0) std::this_thread::sleep_for(wait);
 
         res.status = reply->status;
-        for (auto& [k, v] : reply->headers) res.headers.emplace(k, v);
+        for (auto& [k, v] : reply->headers) {
+        if (SameName(k, "Content-Type")) reply->contentType = v;
+        else res.headers.emplace(k, v);
+    }
         if (reply->drop) {
             auto body = std::make_shared<std::string>(reply->body);
             res.set_content_provider(body->size(), reply->contentType,
@@ -133,6 +154,8 @@ HttpTestServer::HttpTestServer() : impl_(std::make_unique<Impl>()) {
     impl_->server.Put(".*", h);
     impl_->server.Delete(".*", h);
     impl_->server.Options(".*", h);
+    // One request per connection: a kept-alive connection would hold the server's stop for seconds.
+    impl_->server.set_keep_alive_max_count(1);
     impl_->port = impl_->server.bind_to_any_port("127.0.0.1");
     if (impl_->port <= 0) throw std::runtime_error("HttpTestServer: cannot bind a loopback port");
     impl_->thread = std::thread([this] { impl_->server.listen_after_bind(); });

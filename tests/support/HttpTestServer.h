@@ -31,12 +31,15 @@ struct RecordedRequest {
 struct Reply {
     int status = 200;
     std::string body;
-    HeaderList headers;                // sent in this order
+    HeaderList headers;                // cpp-httplib sends them sorted by name
     std::string contentType = "text/plain";
     std::chrono::milliseconds delay{0};  // before the answer starts
     // Sends the status line, headers and half the body (with the full Content-Length), then closes.
     bool drop = false;
 };
+
+// A loopback TCP port that was free a moment ago (for peers started by tests, or to be refused).
+int FreeLoopbackPort();
 
 // A reply of just a status and a body.
 inline Reply StatusReply(int status, std::string body = {}) {

@@ -2,6 +2,14 @@
 
 #include <zip.h>
 
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#include <stb_image_write.h>
+#pragma GCC diagnostic pop
+
 #include <atomic>
 #include <fstream>
 #include <random>
@@ -78,6 +86,36 @@ void ZipFolder(const fs::path& dir, const fs::path& zipFile, const std::string& 
         zip_discard(z);
         throw std::runtime_error("ZipFolder: " + why);
     }
+}
+
+namespace {
+std::vector<std::uint8_t> Pixels(int w, int h, std::uint32_t rgba, std::uint32_t corner) {
+    std::vector<std::uint8_t> px(static_cast<std::size_t>(w) * h * 4);
+    for (std::size_t i = 0; i < px.size(); i += 4)
+        for (int c = 0; c < 4; ++c) px[i + c] = static_cast<std::uint8_t>(rgba >> (24 - 8 * c));
+    for (int c = 0; c < 4; ++c) px[c] = static_cast<std::uint8_t>(corner >> (24 - 8 * c));
+    return px;
+}
+void Append(void* ctx, void* data, int size) {
+    auto* out = static_cast<std::vector<std::uint8_t>*>(ctx);
+    out->insert(out->end(), static_cast<std::uint8_t*>(data), static_cast<std::uint8_t*>(data) + size);
+}
+}  // namespace
+
+std::vector<std::uint8_t> MakePng(int width, int height, std::uint32_t rgba, std::uint32_t corner) {
+    auto px = Pixels(width, height, rgba, corner);
+    std::vector<std::uint8_t> out;
+    if (!stbi_write_png_to_func(&Append, &out, width, height, 4, px.data(), width * 4))
+        throw std::runtime_error("MakePng failed");
+    return out;
+}
+
+std::vector<std::uint8_t> MakeJpeg(int width, int height, std::uint32_t rgba) {
+    auto px = Pixels(width, height, rgba, rgba);
+    std::vector<std::uint8_t> out;
+    if (!stbi_write_jpg_to_func(&Append, &out, width, height, 4, px.data(), 90))
+        throw std::runtime_error("MakeJpeg failed");
+    return out;
 }
 
 }  // namespace kz9::test

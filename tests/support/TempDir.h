@@ -38,4 +38,9 @@ std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& file);
 void ZipFolder(const std::filesystem::path& dir, const std::filesystem::path& zipFile,
                const std::string& prefix = "");
 
+// A PNG (or JPEG, quality 90) picture of one colour, 0xRRGGBBAA, with the top-left pixel set to
+// `corner` so tests can tell rows and columns apart.
+std::vector<std::uint8_t> MakePng(int width, int height, std::uint32_t rgba, std::uint32_t corner);
+std::vector<std::uint8_t> MakeJpeg(int width, int height, std::uint32_t rgba);
+
 }  // namespace kz9::test

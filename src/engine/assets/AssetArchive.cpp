@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <filesystem>
 #include <limits>
 
 #include "engine/assets/ArchiveMask.h"
@@ -78,6 +79,12 @@ std::shared_ptr<AssetArchive> AssetArchive::Adopt(zip_t* z, std::vector<std::uin
 }
 
 std::shared_ptr<AssetArchive> AssetArchive::OpenFile(const std::string& path, std::string* error) {
+    // libzip takes an empty file for an empty archive; it is a failed write, not an archive.
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(path, ec) && std::filesystem::file_size(path, ec) == 0) {
+        if (error) *error = "cannot open archive " + path + ": empty file";
+        return nullptr;
+    }
     int code = 0;
     zip_t* z = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
     if (!z) {
@@ -92,8 +99,8 @@ std::shared_ptr<AssetArchive> AssetArchive::OpenFile(const std::string& path, st
 
 std::shared_ptr<AssetArchive> AssetArchive::OpenMemory(std::vector<std::uint8_t> bytes, std::size_t offset,
                                                        std::string* error) {
-    if (offset > bytes.size()) {
-        if (error) *error = "archive data shorter than its header";
+    if (offset >= bytes.size()) {
+        if (error) *error = offset == 0 ? "empty archive data" : "archive data shorter than its header";
         return nullptr;
     }
     if (offset > 0) bytes.erase(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(offset));

@@ -13,7 +13,7 @@ namespace kz9::engine {
 class Picture : public Asset {
 public:
     Picture(std::string name, int width, int height, std::vector<std::uint8_t> rgba);
-    std::string TypeName() const override { return "Texture2D"; }
+    std::string TypeName() const override { return "Picture"; }
     AssetKind kind() const override { return AssetKind::Picture; }
 
     // Null with `error` set when the bytes are not a picture this build can read.
