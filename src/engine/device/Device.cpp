@@ -2,6 +2,7 @@
 
 #include <boost/json.hpp>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -86,6 +87,19 @@ void Device::LoadProfile(const std::string& file) {
         }
     }
     P() = std::move(p);
+}
+
+void Device::UseDataFolder(const std::string& dir) {
+    namespace fs = std::filesystem;
+    if (dir.empty()) throw std::runtime_error("the writable folder is not set");
+    fs::path root = fs::absolute(dir);
+    for (const fs::path& p : {root, root / "out", root / "out" / P().platform, root / "out_tmp", root / "log"}) {
+        std::error_code ec;
+        fs::create_directories(p, ec);
+        if (ec || !fs::is_directory(p))
+            throw std::runtime_error(p.string() + ": cannot create the folder" + (ec ? ": " + ec.message() : ""));
+    }
+    P().dataPath = root.string();
 }
 
 KZ9_STATIC_RESET(Device) { Device::Reset(); }

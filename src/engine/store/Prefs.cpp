@@ -133,6 +133,10 @@ void Prefs::Open(const std::string& path) {
     }
 }
 
+std::string Prefs::PathIn(const std::string& dataFolder) {
+    return (std::filesystem::path(dataFolder) / "prefs.sqlite").string();
+}
+
 void Prefs::Close() {
     Db& d = D();
     std::lock_guard lock(d.mutex);

@@ -11,6 +11,8 @@ class Prefs {
 public:
     // Opens (creating) the store file. Throws std::runtime_error naming the file on failure.
     static void Open(const std::string& path);
+    // The store's file in a writable folder.
+    static std::string PathIn(const std::string& dataFolder);
     static void Close();
     static bool IsOpen();
 
