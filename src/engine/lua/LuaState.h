@@ -1,0 +1,56 @@
+#pragma once
+// One Lua state with every registered export installed (types under their dotted names, engine
+// types under "Engine."). Main thread only.
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "engine/lua/LuaFunction.h"
+
+struct lua_State;
+
+namespace kz9::engine {
+
+namespace luab {
+struct StateCore;
+}
+
+class LuaState {
+public:
+    // Serves `require(name)`: the chunk's bytes, or nullopt to let the next searcher try. A thrown
+    // exception makes the require fail with its message. The name may be rewritten (the chunk name
+    // then follows the new name).
+    using Loader = std::function<std::optional<std::string>(std::string& name)>;
+
+    LuaState();
+    ~LuaState();  // Dispose()
+    LuaState(const LuaState&) = delete;
+    LuaState& operator=(const LuaState&) = delete;
+
+    // Closes the state. References still held by the host become inert (calls throw LuaError).
+    void Dispose();
+    bool IsDisposed() const;
+    lua_State* L() const;
+    static LuaState* From(lua_State* L);
+
+    // Custom searchers run, in the order added, before Lua's own file searchers.
+    void AddLoader(Loader loader);
+    // Compiles and runs `chunk` under `chunkName`; a syntax or run-time error throws LuaError.
+    void DoString(std::string_view chunk, const std::string& chunkName = "chunk");
+    // The callable value at a global or dotted path of globals ("FooMgr.Awake"). Absent, not
+    // callable, or any error on the way gives an empty handle, never an error.
+    LuaFunction GetFunction(std::string_view dottedPath) const;
+    // The periodic clean-up: frees the references whose last host holder went away.
+    void Tick();
+
+    std::size_t PendingReleaseCount() const;  // queued, waiting for Tick
+    std::size_t LiveRefCount() const;         // held by the host and not yet freed
+
+private:
+    std::shared_ptr<luab::StateCore> core_;
+};
+
+}  // namespace kz9::engine
