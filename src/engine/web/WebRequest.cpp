@@ -159,6 +159,14 @@ public:
 
     std::size_t Active() const { return running_.size() + local_.size(); }
 
+    // The connection cache lives in the multi handle; a new one is made by the next Start.
+    void CloseIdle() {
+        if (multi_ && running_.empty()) {
+            curl_multi_cleanup(multi_);
+            multi_ = nullptr;
+        }
+    }
+
     void AbortAll() {
         auto running = running_;
         for (auto& [_, rq] : running) rq->Abort();
@@ -462,5 +470,6 @@ std::shared_ptr<AssetArchive> WebRequest::archive() {
 void WebRequest::PumpAll(int waitMs) { WebRequestPump::Instance().Pump(waitMs); }
 std::size_t WebRequest::ActiveCount() { return WebRequestPump::Instance().Active(); }
 void WebRequest::AbortAll() { WebRequestPump::Instance().AbortAll(); }
+void WebRequest::CloseIdleConnections() { WebRequestPump::Instance().CloseIdle(); }
 
 }  // namespace kz9::engine

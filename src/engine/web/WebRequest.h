@@ -111,6 +111,8 @@ public:
     static void PumpAll(int waitMs = 0);
     static std::size_t ActiveCount();
     static void AbortAll();
+    // Closes the kept-alive connections when no transfer is running (e.g. when the app pauses).
+    static void CloseIdleConnections();
 
 private:
     friend class WebRequestPump;

@@ -1,0 +1,254 @@
+// The content tools, run as the kz9 command: pack, crc, publish and serve.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "engine/assets/ArchiveMask.h"
+#include "engine/assets/AssetArchive.h"
+#include "engine/assets/Crc32.h"
+#include "engine/assets/Picture.h"
+#include "engine/web/WebRequest.h"
+#include "support/TempDir.h"
+
+extern char** environ;
+
+namespace kz9 {
+namespace {
+namespace fs = std::filesystem;
+using engine::AssetArchive;
+using engine::AssetKind;
+using test::TempDir;
+
+struct Result {
+    int code;
+    std::string out;
+};
+
+// Runs kz9 with the arguments (each single-quoted), stdout captured, stderr merged.
+Result Kz9(const std::vector<std::string>& args) {
+    std::string cmd = std::string("'") + KZ9_EXE + "'";
+    for (auto& a : args) cmd += " '" + a + "'";
+    cmd += " 2>&1";
+    FILE* p = ::popen(cmd.c_str(), "r");
+    std::string out;
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    int status = ::pclose(p);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+std::map<std::string, AssetKind> Listing(const std::shared_ptr<AssetArchive>& a) {
+    std::map<std::string, AssetKind> m;
+    for (auto& i : a->List()) m[i.name] = i.kind;
+    return m;
+}
+
+std::shared_ptr<engine::WebRequest> Fetch(const std::string& url, const std::string& ifNoneMatch = {}) {
+    auto rq = engine::WebRequest::Get(url);
+    rq->set_timeout(10);
+    if (!ifNoneMatch.empty()) rq->SetRequestHeader("If-None-Match", ifNoneMatch);
+    rq->Send();
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!rq->IsDone() && std::chrono::steady_clock::now() < until) engine::WebRequest::PumpAll(5);
+    return rq;
+}
+
+class ToolsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir.Write("scripts/First/FirstLua.lua", "require 'First.Boot'");
+        dir.Write("scripts/First/Boot.lua", "boot = true");
+        dir.Write("scripts/readme.txt", "not a script");
+    }
+    TempDir dir;
+};
+
+TEST_F(ToolsTest, PackScriptsPlainAndMasked) {
+    auto plainFile = dir / "plain.ab";
+    auto maskedFile = dir / "masked.ab";
+    auto r = Kz9({"pack", "scripts", (dir / "scripts").string(), plainFile.string()});
+    ASSERT_EQ(r.code, 0) << r.out;
+    r = Kz9({"pack", "scripts", (dir / "scripts").string(), maskedFile.string(), "--mask"});
+    ASSERT_EQ(r.code, 0) << r.out;
+
+    auto plain = AssetArchive::OpenFile(plainFile.string());
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(Listing(plain), (std::map<std::string, AssetKind>{{"First.Boot", AssetKind::Text},
+                                                                {"First.FirstLua", AssetKind::Text}}));
+    EXPECT_EQ(plain->LoadText("First.FirstLua")->text(), "require 'First.Boot'");
+
+    auto masked = test::ReadBytes(maskedFile);
+    auto plainBytes = test::ReadBytes(plainFile);
+    ASSERT_EQ(masked.size(), plainBytes.size() + 4);
+    EXPECT_FALSE(AssetArchive::OpenMemory(masked, 4));
+    engine::MaskData(masked);
+    EXPECT_TRUE(std::equal(plainBytes.begin(), plainBytes.end(), masked.begin() + 4));
+    auto opened = AssetArchive::OpenUnmasked(masked);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->LoadText("First.Boot")->text(), "boot = true");
+}
+
+TEST_F(ToolsTest, PackArchiveAndPackage) {
+    dir.Write("art/ui/bg.png", test::MakePng(2, 2, 0xFFFFFFFFu, 0x000000FFu));
+    dir.Write("art/panel.tmpl", R"({"name":"Panel"})");
+    dir.Write("art/table.txt", "t");
+    auto r = Kz9({"pack", "archive", (dir / "art").string(), (dir / "art.ab").string()});
+    ASSERT_EQ(r.code, 0) << r.out;
+    auto a = AssetArchive::OpenFile((dir / "art.ab").string());
+    ASSERT_TRUE(a);
+    EXPECT_EQ(Listing(a), (std::map<std::string, AssetKind>{
+                              {"panel", AssetKind::Template}, {"table", AssetKind::Text}, {"ui/bg", AssetKind::Picture}}));
+    EXPECT_EQ(a->LoadPicture("bg")->width(), 2);
+
+    dir.Write("pkg/version.txt", "1.0.0");
+    fs::create_directories(dir / "pkg/Android");
+    fs::copy_file(dir / "art.ab", dir / "pkg/Android/art.ab");
+    auto zip = dir / "app.zip";
+    r = Kz9({"pack", "package", (dir / "pkg").string(), zip.string()});
+    ASSERT_EQ(r.code, 0) << r.out;
+    // The package is what jar URLs read.
+    auto version = Fetch("jar:file://" + zip.string() + "!/assets/version.txt");
+    EXPECT_EQ(version->text(), "1.0.0");
+    auto archive = Fetch("jar:file://" + zip.string() + "!/assets/Android/art.ab");
+    ASSERT_TRUE(archive->succeeded()) << archive->error();
+    ASSERT_TRUE(archive->archive());
+    EXPECT_TRUE(archive->archive()->Contains("panel"));
+}
+
+TEST_F(ToolsTest, PackRefusesBadInput) {
+    TempDir empty;
+    auto out = dir / "x.ab";
+    auto r = Kz9({"pack", "scripts", empty.str(), out.string()});
+    EXPECT_NE(r.code, 0);
+    EXPECT_NE(r.out.find("no .lua files"), std::string::npos) << r.out;
+    EXPECT_FALSE(fs::exists(out));
+    r = Kz9({"pack", "archive", (dir / "absent").string(), out.string()});
+    EXPECT_NE(r.code, 0);
+}
+
+TEST_F(ToolsTest, CrcPrintsTheChecksumText) {
+    auto file = dir.Write("f.bin", "123456789");
+    auto r = Kz9({"crc", file.string()});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, "cbf43926\n");
+    r = Kz9({"crc", (dir / "absent.bin").string()});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.out.find("absent.bin"), std::string::npos) << r.out;
+}
+
+TEST_F(ToolsTest, PublishWritesAVersionWhoseChecksumMatchesCrc) {
+    auto root = dir / "content";
+    dir.Write("content/version.txt", "version=1.0.0\nnote=keep me\nfirstVersion=old\n");
+    auto r = Kz9({"publish", "--root", root.string(), "--version", "1.0.1", "--scripts", (dir / "scripts").string()});
+    ASSERT_EQ(r.code, 0) << r.out;
+    auto archive = root / "1.0.1" / "lua_first.ab";
+    ASSERT_TRUE(fs::exists(archive));
+    auto crc = Kz9({"crc", archive.string()});
+    ASSERT_EQ(crc.code, 0);
+    std::string expected = "version=1.0.1\nnote=keep me\nfirstVersion=" + crc.out;
+    EXPECT_EQ(test::ReadFile(root / "version.txt"), expected);
+
+    auto bytes = test::ReadBytes(archive);
+    engine::MaskData(bytes);
+    auto a = AssetArchive::OpenUnmasked(bytes);
+    ASSERT_TRUE(a);
+    EXPECT_TRUE(a->Contains("First.FirstLua"));
+
+    for (const char* bad : {"../up", "a/b", ""}) {
+        r = Kz9({"publish", "--root", root.string(), "--version", bad, "--scripts", (dir / "scripts").string()});
+        EXPECT_NE(r.code, 0) << bad;
+    }
+    EXPECT_EQ(test::ReadFile(root / "version.txt"), expected) << "a refused publish changes nothing";
+    EXPECT_FALSE(fs::exists(dir / "up"));
+}
+
+// kz9 serve on a free port, stopped with SIGTERM.
+class ServeProcess {
+public:
+    explicit ServeProcess(const fs::path& dir) {
+        int fds[2];
+        if (::pipe(fds) != 0) return;
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
+        posix_spawn_file_actions_addclose(&fa, fds[0]);
+        std::string d = dir.string();
+        const char* argv[] = {KZ9_EXE, "serve", d.c_str(), "--port", "0", nullptr};
+        if (posix_spawn(&pid_, KZ9_EXE, &fa, nullptr, const_cast<char**>(argv), environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&fa);
+        ::close(fds[1]);
+        // "serving <dir> on http://127.0.0.1:<port>/"
+        FILE* in = ::fdopen(fds[0], "r");
+        char line[1024] = {};
+        if (in && std::fgets(line, sizeof line, in)) {
+            std::string s = line;
+            auto at = s.find("http://");
+            if (at != std::string::npos) base_ = s.substr(at, s.find_last_not_of("/\n") + 1 - at);
+        }
+        if (in) std::fclose(in);
+    }
+    ~ServeProcess() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, &status_, 0);
+        }
+    }
+    const std::string& base() const { return base_; }
+    int StopAndWait() {
+        ::kill(pid_, SIGTERM);
+        ::waitpid(pid_, &status_, 0);
+        pid_ = -1;
+        return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int status_ = 0;
+    std::string base_;
+};
+
+TEST_F(ToolsTest, ServeAnswersWithEntityTagsAnd304) {
+    TempDir outside;
+    outside.Write("secret.txt", "secret");
+    dir.Write("site/cdnres/version.txt", "version=1");
+    fs::create_symlink(outside / "secret.txt", dir / "site/leak.txt");
+    ServeProcess serve(dir / "site");
+    ASSERT_FALSE(serve.base().empty()) << "kz9 serve printed no address";
+
+    auto first = Fetch(serve.base() + "/cdnres/version.txt");
+    ASSERT_TRUE(first->succeeded()) << first->error();
+    EXPECT_EQ(first->text(), "version=1");
+    auto tag = first->GetResponseHeader("ETag");
+    ASSERT_TRUE(tag);
+
+    auto second = Fetch(serve.base() + "/cdnres/version.txt", *tag);
+    EXPECT_EQ(second->responseCode(), 304);
+    EXPECT_TRUE(second->data().empty());
+
+    auto other = Fetch(serve.base() + "/cdnres/version.txt", "\"not-the-tag\"");
+    EXPECT_EQ(other->responseCode(), 200);
+
+    // A changed file gets a new tag, so the old one no longer matches.
+    dir.Write("site/cdnres/version.txt", "version=2");
+    auto changed = Fetch(serve.base() + "/cdnres/version.txt", *tag);
+    EXPECT_EQ(changed->responseCode(), 200);
+    EXPECT_EQ(changed->text(), "version=2");
+
+    EXPECT_EQ(Fetch(serve.base() + "/leak.txt")->responseCode(), 404) << "a link out of the root is not served";
+    EXPECT_EQ(Fetch(serve.base() + "/none.txt")->responseCode(), 404);
+    engine::WebRequest::CloseIdleConnections();  // so the server need not wait for kept-alive ones
+    EXPECT_EQ(serve.StopAndWait(), 0);
+}
+
+}  // namespace
+}  // namespace kz9
