@@ -21,10 +21,11 @@ namespace kz9::test {
 
 class EngineTest : public ::testing::Test {
 protected:
-    static constexpr double kFrameTime = 1.0 / 60;
-
     void SetUp() override;
     void TearDown() override;
+
+public:  // public so that routines and callbacks written in tests can reach them
+    static constexpr double kFrameTime = 1.0 / 60;
 
     engine::Player& player() { return *player_; }
     engine::World& world() { return player_->world(); }

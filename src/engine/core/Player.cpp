@@ -165,7 +165,7 @@ void Player::Run(std::int64_t maxFrames, double maxSeconds, double targetFps) {
     std::int64_t frames = 0;
     while (!quitRequested_) {
         if (maxFrames > 0 && frames >= maxFrames) break;
-        if (maxSeconds > 0 && time_.unscaledTime >= maxSeconds) break;
+        if (maxSeconds > 0 && time_.unscaledTime >= maxSeconds - 1e-9) break;
         Step();
         ++frames;
         if (targetFps > 0 && realClock && !quitRequested_) {
