@@ -347,7 +347,7 @@ void WebRequest::Send() {
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errorBuffer_);
     curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");  // any encoding curl can undo
-    curl_easy_setopt(e, CURLOPT_BUFFERSIZE, 256L * 1024);
+    curl_easy_setopt(e, CURLOPT_BUFFERSIZE, 1024L * 1024);
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &OnBody);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, &body_);
     curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &WebRequestHeaderSink::OnHeader);
