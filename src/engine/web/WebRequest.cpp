@@ -130,16 +130,7 @@ public:
     void Pump(int waitMs) {
         // Local package reads complete in the pump, like any transfer.
         auto local = std::exchange(local_, {});
-        for (auto& rq : local) {
-            std::string why;
-            if (auto bytes = ReadPackageEntry(*ParseJarUrl(rq->url_), &why)) {
-                rq->body_ = std::move(*bytes);
-                rq->status_ = 200;
-                rq->Complete();
-            } else {
-                rq->Finish(RequestFailure::Network, "Cannot read file: " + rq->url_, why);
-            }
-        }
+        for (auto& rq : local) rq->ReadPackaged();
         if (!multi_ || running_.empty()) return;
         if (waitMs > 0) curl_multi_poll(multi_, nullptr, 0, waitMs, nullptr);
         int still = 0;
@@ -153,7 +144,7 @@ public:
             auto rq = it->second;  // keeps it alive through the completion
             running_.erase(it);
             curl_multi_remove_handle(multi_, e);
-            Done(*rq, m->data.result);
+            rq->EndTransfer(m->data.result);
         }
     }
 
@@ -188,39 +179,6 @@ private:
         auto guard = std::make_shared<Guard>(Guard{this, p});
         p->AddPoller([this, guard] { Pump(0); });
         registered_ = p;
-    }
-
-    static void Done(WebRequest& rq, CURLcode code) {
-        CURL* e = static_cast<CURL*>(rq.easy_);
-        long status = 0;
-        curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
-        rq.status_ = status;
-        std::string detail = rq.errorBuffer_ && rq.errorBuffer_[0] ? rq.errorBuffer_ : curl_easy_strerror(code);
-        switch (code) {
-            case CURLE_OK: {
-                char* scheme = nullptr;
-                curl_easy_getinfo(e, CURLINFO_SCHEME, &scheme);
-                if (scheme && SameName(scheme, "file")) rq.status_ = 200;
-                rq.Complete();
-                return;
-            }
-            case CURLE_COULDNT_RESOLVE_HOST:
-            case CURLE_COULDNT_RESOLVE_PROXY:
-                rq.Finish(RequestFailure::NameResolution, "Cannot resolve destination host", detail);
-                return;
-            case CURLE_OPERATION_TIMEDOUT:
-                rq.Finish(RequestFailure::Timeout, "Request timeout", detail);
-                return;
-            case CURLE_COULDNT_CONNECT:
-                rq.Finish(RequestFailure::Network, "Cannot connect to destination host", detail);
-                return;
-            case CURLE_FILE_COULDNT_READ_FILE:
-                rq.Finish(RequestFailure::Network, "Cannot read file: " + rq.url_, detail);
-                return;
-            default:
-                rq.Finish(RequestFailure::Network, detail, detail);
-                return;
-        }
     }
 
     CURLM* multi_ = nullptr;
@@ -294,12 +252,16 @@ std::string WebRequest::EncodeForm(const HeaderList& fields) {
     return out;
 }
 
-std::shared_ptr<WebRequest> WebRequest::PostForm(std::string url, const HeaderList& fields) {
+std::shared_ptr<WebRequest> WebRequest::Post(std::string url, std::string body, std::string contentType) {
     auto rq = Get(std::move(url));
     rq->method_ = "POST";
-    rq->postBody_ = EncodeForm(fields);
-    rq->SetRequestHeader("Content-Type", "application/x-www-form-urlencoded");
+    rq->postBody_ = std::move(body);
+    rq->SetRequestHeader("Content-Type", std::move(contentType));
     return rq;
+}
+
+std::shared_ptr<WebRequest> WebRequest::PostForm(std::string url, const HeaderList& fields) {
+    return Post(std::move(url), EncodeForm(fields), "application/x-www-form-urlencoded");
 }
 
 void WebRequest::SendForm(std::string url, const HeaderList& fields) { PostForm(std::move(url), fields)->Send(); }
@@ -321,19 +283,12 @@ void WebRequest::SetRequestHeader(std::string name, std::string value) {
 
 void WebRequest::set_timeout(double seconds) { timeout_ = seconds < 0 ? 0 : seconds; }
 
-void WebRequest::Send() {
-    if (sent_ || disposed_) return;
-    sent_ = true;
-    auto self = shared_from_this();
-    if (ParseJarUrl(url_)) {
-        WebRequestPump::Instance().Start(self);
-        return;
-    }
+bool WebRequest::PrepareTransfer() {
     EnsureCurl();
     CURL* e = curl_easy_init();
     if (!e) {
         Finish(RequestFailure::Network, "cannot create a transfer");
-        return;
+        return false;
     }
     easy_ = e;
     errorBuffer_ = new char[CURL_ERROR_SIZE]();
@@ -353,17 +308,86 @@ void WebRequest::Send() {
     curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &WebRequestHeaderSink::OnHeader);
     curl_easy_setopt(e, CURLOPT_HEADERDATA, this);
     if (timeout_ > 0) curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout_ * 1000 + 0.5));
+    // "" = a direct connection, whatever the environment says.
+    if (proxy_) curl_easy_setopt(e, CURLOPT_PROXY, proxy_->c_str());
     if (method_ == "POST") {
         curl_easy_setopt(e, CURLOPT_POST, 1L);
         curl_easy_setopt(e, CURLOPT_POSTFIELDS, postBody_.data());
         curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(postBody_.size()));
+        // The body goes at once, without the expect-continue round trip.
+        headerList_ = curl_slist_append(headerList_, "Expect:");
     }
     for (auto& [k, v] : requestHeaders_) {
         std::string h = v.empty() ? k + ";" : k + ": " + v;
         headerList_ = curl_slist_append(headerList_, h.c_str());
     }
     if (headerList_) curl_easy_setopt(e, CURLOPT_HTTPHEADER, headerList_);
+    return true;
+}
+
+void WebRequest::Send() {
+    if (sent_ || disposed_) return;
+    sent_ = true;
+    auto self = shared_from_this();
+    if (!ParseJarUrl(url_) && !PrepareTransfer()) return;
     WebRequestPump::Instance().Start(self);
+}
+
+void WebRequest::SendBlocking() {
+    if (sent_ || disposed_) return;
+    sent_ = true;
+    if (ParseJarUrl(url_)) {
+        ReadPackaged();
+        return;
+    }
+    if (!PrepareTransfer()) return;
+    EndTransfer(curl_easy_perform(static_cast<CURL*>(easy_)));
+}
+
+void WebRequest::EndTransfer(int result) {
+    const auto code = static_cast<CURLcode>(result);
+    WebRequest& rq = *this;
+    CURL* e = static_cast<CURL*>(rq.easy_);
+    long status = 0;
+    curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
+    rq.status_ = status;
+    std::string detail = rq.errorBuffer_ && rq.errorBuffer_[0] ? rq.errorBuffer_ : curl_easy_strerror(code);
+    switch (code) {
+        case CURLE_OK: {
+            char* scheme = nullptr;
+            curl_easy_getinfo(e, CURLINFO_SCHEME, &scheme);
+            if (scheme && SameName(scheme, "file")) rq.status_ = 200;
+            rq.Complete();
+            return;
+        }
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY:
+            rq.Finish(RequestFailure::NameResolution, "Cannot resolve destination host", detail);
+            return;
+        case CURLE_OPERATION_TIMEDOUT:
+            rq.Finish(RequestFailure::Timeout, "Request timeout", detail);
+            return;
+        case CURLE_COULDNT_CONNECT:
+            rq.Finish(RequestFailure::Network, "Cannot connect to destination host", detail);
+            return;
+        case CURLE_FILE_COULDNT_READ_FILE:
+            rq.Finish(RequestFailure::Network, "Cannot read file: " + rq.url_, detail);
+            return;
+        default:
+            rq.Finish(RequestFailure::Network, detail, detail);
+            return;
+    }
+}
+
+void WebRequest::ReadPackaged() {
+    std::string why;
+    if (auto bytes = ReadPackageEntry(*ParseJarUrl(url_), &why)) {
+        body_ = std::move(*bytes);
+        status_ = 200;
+        Complete();
+    } else {
+        Finish(RequestFailure::Network, "Cannot read file: " + url_, why);
+    }
 }
 
 void WebRequest::Finish(RequestFailure failure, std::string error, std::string detail) {

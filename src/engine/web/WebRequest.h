@@ -50,6 +50,8 @@ using HeaderList = std::vector<std::pair<std::string, std::string>>;
 class WebRequest : public std::enable_shared_from_this<WebRequest> {
 public:
     static std::shared_ptr<WebRequest> Get(std::string url, DownloadKind kind = DownloadKind::Plain);
+    // POST of a body as it stands, unsent.
+    static std::shared_ptr<WebRequest> Post(std::string url, std::string body, std::string contentType);
     // POST of URL-encoded UTF-8 fields (application/x-www-form-urlencoded), unsent.
     static std::shared_ptr<WebRequest> PostForm(std::string url, const HeaderList& fields);
     // The form post that nobody waits for: sent now, finished (and freed) by the pump.
@@ -67,8 +69,12 @@ public:
     void SetRequestHeader(std::string name, std::string value);  // replaces a header of that name
     void set_timeout(double seconds);  // 0 = none
     double timeout() const { return timeout_; }
+    // "host:port" or a proxy URL; "" forces a direct connection. Unset: the environment's proxy.
+    void set_proxy(std::string proxy) { proxy_ = std::move(proxy); }
     // Starts the transfer. Sending twice or after Dispose does nothing.
     void Send();
+    // Runs the whole transfer on the calling thread (a worker's post); no pump, no Player.
+    void SendBlocking();
     // Ends a running transfer as Aborted (done). No effect once done.
     void Abort();
     // Aborts when running and frees the body, decoded results and transfer. Getters then report empty.
@@ -120,10 +126,14 @@ private:
     WebRequest(std::string url, DownloadKind kind);
     void Finish(RequestFailure failure, std::string error, std::string detail = {});
     void Complete();  // transfer ended successfully at transport level: check status, decode
+    bool PrepareTransfer();
+    void EndTransfer(int curlCode);
+    void ReadPackaged();
 
     std::string url_;
     DownloadKind kind_;
     double timeout_ = 0;
+    std::optional<std::string> proxy_;
     HeaderList requestHeaders_;
     std::string method_ = "GET";
     std::string postBody_;

@@ -192,6 +192,32 @@ TEST_F(WebRequestTest, FormPostSendsUrlEncodedUtf8AndNeedsNoWaiter) {
     EXPECT_EQ(rq->Header("Content-Type"), "application/x-www-form-urlencoded");
 }
 
+TEST_F(WebRequestTest, BlockingPostOnAWorkerThroughAProxy) {
+    // The worker's form: a raw body, sent on its own thread. The host does not resolve; the
+    // loopback server, used as the proxy, still gets the request for it.
+    std::shared_ptr<WebRequest> rq;
+    std::thread worker([&] {
+        rq = WebRequest::Post("http://kz9-telemetry.invalid/apm", "a=1&b=x y", "application/x-www-form-urlencoded");
+        rq->set_timeout(10);
+        rq->set_proxy("127.0.0.1:" + std::to_string(server.port()));
+        rq->SendBlocking();
+    });
+    worker.join();
+    ASSERT_TRUE(rq->IsDone());
+    auto seen = server.LastRequest();
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(seen->method, "POST");
+    EXPECT_EQ(seen->body, "a=1&b=x y");
+    EXPECT_EQ(seen->Header("Host"), "kz9-telemetry.invalid");
+    EXPECT_EQ(seen->Header("Expect"), "");
+    EXPECT_EQ(WebRequest::ActiveCount(), 0u);
+
+    auto direct = WebRequest::Post("http://kz9-telemetry.invalid/apm", "x", "text/plain");
+    direct->set_proxy("");
+    direct->SendBlocking();
+    EXPECT_EQ(direct->failure(), RequestFailure::NameResolution);
+}
+
 TEST_F(WebRequestTest, RequestHeadersAndTimeoutOnlyWhenSet) {
     auto rq = WebRequest::Get(server.Url("/hello.txt"));
     rq->SetRequestHeader("X-Token", "a");
