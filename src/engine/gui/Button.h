@@ -1,6 +1,6 @@
 #pragma once
 // A button: its click event fires on a pointer click (left button) or a submit while interactable.
-#include "engine/gui/Delegate.h"
+#include "engine/lua/Delegate.h"
 #include "engine/gui/Selectable.h"
 
 namespace kz9::engine {
@@ -15,7 +15,7 @@ public:
     }
     void OnSubmit(BaseEventData&) override { Press(); }
     void Press() {
-        if (IsInteractable()) onClick.Invoke();
+        if (IsInteractable()) onClick();
     }
 };
 

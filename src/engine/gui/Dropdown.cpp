@@ -18,7 +18,7 @@ void Dropdown::Set(int v, bool notify) {
     if (v == value_) return;
     value_ = v;
     RefreshShownValue();
-    if (notify) onValueChanged.Invoke(value_);
+    if (notify) onValueChanged(value_);
 }
 
 void Dropdown::AddOptions(const std::vector<std::string>& texts) {
@@ -81,7 +81,7 @@ void Dropdown::Show() {
         auto toggle = copy->GetComponent<Toggle>();
         toggle->SetIsOnWithoutNotify(static_cast<int>(i) == value_);
         Toggle* raw = toggle.get();
-        toggle->onValueChanged.Add([this, raw](bool) { OnSelectItem(*raw); });
+        toggle->onValueChanged += Delegate<void(bool)>([this, raw](bool) { OnSelectItem(*raw); });
     }
     if (auto* c = RectOf(*content))
         c->set_sizeDelta({c->sizeDelta().x, itemHeight * static_cast<float>(options.size())});

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/gui/Delegate.h"
+#include "engine/lua/Delegate.h"
 #include "engine/gui/Selectable.h"
 
 namespace kz9::engine {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "engine/core/Component.h"
-#include "engine/gui/Delegate.h"
+#include "engine/lua/Delegate.h"
 #include "engine/gui/EventHandlers.h"
 
 namespace kz9::engine {
@@ -51,7 +51,7 @@ protected:
         // Handlers may change the entry list; walk a copy.
         auto copy = triggers;
         for (auto& entry : copy)
-            if (entry.eventID == kind) entry.callback.Invoke(e);
+            if (entry.eventID == kind) entry.callback(e);
     }
 };
 

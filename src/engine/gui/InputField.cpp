@@ -25,7 +25,7 @@ void InputField::SetText(const std::string& t, bool notify) {
     if (clean == text_) return;
     text_ = std::move(clean);
     UpdateLabel();
-    if (notify) onValueChanged.Invoke(text_);
+    if (notify) onValueChanged(text_);
 }
 
 void InputField::UpdateLabel() {
@@ -51,7 +51,7 @@ void InputField::ActivateInputField() {
 void InputField::DeactivateInputField() {
     if (!focused_) return;
     focused_ = false;
-    onEndEdit.Invoke(text_);
+    onEndEdit(text_);
 }
 
 char32_t InputField::Validate(const std::string& text, int pos, char32_t ch) const {
@@ -94,7 +94,7 @@ void InputField::AppendText(const std::string& utf8) {
     if (!changed) return;
     text_ = EncodeUtf8(cur);
     UpdateLabel();
-    onValueChanged.Invoke(text_);
+    onValueChanged(text_);
 }
 
 void InputField::ProcessBackspace() {
@@ -104,7 +104,7 @@ void InputField::ProcessBackspace() {
     --caret_;
     text_ = EncodeUtf8(cur);
     UpdateLabel();
-    onValueChanged.Invoke(text_);
+    onValueChanged(text_);
 }
 
 void InputField::OnPointerClick(PointerEventData& e) {

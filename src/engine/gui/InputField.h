@@ -2,11 +2,10 @@
 // A one-line or multi-line text input. Typed text goes through the per-character validator (the
 // content type's own rule unless onValidateInput is set); a validator answering U'\0' refuses the
 // character. The text shows in textComponent, the placeholder while it is empty.
-#include <functional>
 #include <memory>
 #include <string>
 
-#include "engine/gui/Delegate.h"
+#include "engine/lua/Delegate.h"
 #include "engine/gui/Selectable.h"
 
 namespace kz9::engine {
@@ -20,7 +19,7 @@ public:
                              Name = 5, EmailAddress = 6, Password = 7, Pin = 8, Custom = 9 };
     enum class LineType { SingleLine = 0, MultiLineSubmit = 1, MultiLineNewline = 2 };
     // (text so far, insertion index in characters, the typed character) -> the character to insert.
-    using Validator = std::function<char32_t(const std::string& text, int charIndex, char32_t addedChar)>;
+    using Validator = Delegate<char32_t(const std::string& text, int charIndex, char32_t addedChar)>;
 
     std::string TypeName() const override { return "InputField"; }
 

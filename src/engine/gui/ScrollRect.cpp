@@ -58,13 +58,13 @@ void ScrollRect::SetContentAnchoredPosition(glm::vec2 pos, bool clamp) {
     if (clamp && movementType != MovementType::Unrestricted) pos = ClampedOffset(pos);
     if (pos == old) return;
     content->set_anchoredPosition(pos);
-    onValueChanged.Invoke(normalizedPosition());
+    onValueChanged(normalizedPosition());
 }
 
 void ScrollRect::OnBeginDrag(PointerEventData& e) {
     if (e.button != PointerEventData::InputButton::Left || !isActiveAndEnabled() || !content) return;
     dragging_ = true;
-    pointerStart_ = LocalPoint(e.position);
+    pointerStart_ = LocalPoint(e.pressPosition);  // the content follows the finger from where it went down
     contentStart_ = content->anchoredPosition();
 }
 

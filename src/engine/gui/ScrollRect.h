@@ -6,7 +6,7 @@
 #include <glm/vec2.hpp>
 
 #include "engine/core/Component.h"
-#include "engine/gui/Delegate.h"
+#include "engine/lua/Delegate.h"
 #include "engine/gui/EventHandlers.h"
 
 namespace kz9::engine {

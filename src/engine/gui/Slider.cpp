@@ -32,7 +32,7 @@ void Slider::Set(float v, bool notify) {
     if (nv == value_) return;
     value_ = nv;
     UpdateVisuals();
-    if (notify) onValueChanged.Invoke(value_);
+    if (notify) onValueChanged(value_);
 }
 
 void Slider::UpdateVisuals() {

@@ -2,7 +2,7 @@
 // A slider: a value between minValue and maxValue (0 and 1 by default) shown by stretching the fill
 // rectangle and moving the handle along the direction; pointer presses and drags in the handle's (or
 // fill's) container set the value. Changing the value fires onValueChanged with the new value.
-#include "engine/gui/Delegate.h"
+#include "engine/lua/Delegate.h"
 #include "engine/gui/Selectable.h"
 
 namespace kz9::engine {

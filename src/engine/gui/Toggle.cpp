@@ -32,7 +32,7 @@ void Toggle::Set(bool on, bool notify) {
         else if (!g->allowSwitchOff && !g->AnyTogglesOn()) isOn_ = true;  // the group keeps one on
     }
     PlayEffect();
-    if (notify && isOn_ == on) onValueChanged.Invoke(isOn_);
+    if (notify && isOn_ == on) onValueChanged(isOn_);
 }
 
 void Toggle::PlayEffect() {

@@ -3,7 +3,7 @@
 // toggle group, turning one on turns the others off.
 #include <memory>
 
-#include "engine/gui/Delegate.h"
+#include "engine/lua/Delegate.h"
 #include "engine/gui/Selectable.h"
 
 namespace kz9::engine {

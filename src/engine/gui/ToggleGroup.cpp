@@ -27,7 +27,7 @@ void ToggleGroup::NotifyToggleOn(const Toggle& on, bool sendCallback) {
         if (!t || t.get() == &on || !t->isOn_) continue;
         t->isOn_ = false;
         t->PlayEffect();
-        if (sendCallback) t->onValueChanged.Invoke(false);
+        if (sendCallback) t->onValueChanged(false);
     }
 }
 
