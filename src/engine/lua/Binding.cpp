@@ -429,6 +429,8 @@ void InstallType(lua_State* L, TypeInfo* t) {
         lua_pushcclosure(L, &NoCtor, 2);
     }
     lua_setfield(L, -2, "__call");
+    lua_pushlightuserdata(L, t);
+    lua_setfield(L, -2, "__kz9type");
     lua_setmetatable(L, -3);
     lua_pop(L, 2);
 }
@@ -448,6 +450,21 @@ std::string KindName(lua_State* L, int idx) {
         if (h->type) return h->type->name;
     }
     return luaL_typename(L, idx);
+}
+
+const TypeInfo* TypeFromLua(lua_State* L, int idx) {
+    if (lua_type(L, idx) == LUA_TSTRING) {
+        std::string n = lua_tostring(L, idx);
+        auto& reg = Registry::Get();
+        if (TypeInfo* t = reg.FindByName(n)) return t;
+        if (TypeInfo* t = reg.FindByName("Engine." + n)) return t;
+        return nullptr;
+    }
+    if (!lua_istable(L, idx) || !lua_getmetatable(L, idx)) return nullptr;
+    lua_getfield(L, -1, "__kz9type");
+    auto* t = static_cast<const TypeInfo*>(lua_touserdata(L, -1));
+    lua_pop(L, 2);
+    return t;
 }
 
 bool IsNilAt(lua_State* L, int idx) {

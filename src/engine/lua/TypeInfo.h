@@ -139,6 +139,9 @@ void PushObject(lua_State* L, void* ptr, const TypeInfo* type, const void* key, 
 // The object pointer at idx converted to `want`; throws BindError naming both types on mismatch,
 // on nil (unless allowNil) and on a destroyed engine object.
 void* ToObject(lua_State* L, int idx, const TypeInfo* want, bool allowNil, ObjectBox** boxOut = nullptr);
+// The exported type a script names: a type table (Engine.Transform) or its name ("Transform",
+// "Engine.Transform"); null when it names none.
+const TypeInfo* TypeFromLua(lua_State* L, int idx);
 // "number", "Engine.Transform", ... for messages.
 std::string KindName(lua_State* L, int idx);
 std::string DemangledName(const std::type_info& t);

@@ -1,0 +1,48 @@
+// MainLua, LuaBehaviour and CommonVar as the scripts see them, and the text assets of the script table.
+#include "engine/assets/Asset.h"
+#include "engine/lua/LuaExport.h"
+#include "scripting/CommonVar.h"
+#include "scripting/LuaBehaviour.h"
+#include "scripting/MainLua.h"
+
+namespace kz9 {
+
+KZ9_LUA_EXPORTS(Scripting) {
+    using engine::TextAsset;
+    if (!engine::luab::Slot<TextAsset>())
+        x.Class<TextAsset>("Engine.TextAsset")
+            .Base<engine::Object>()
+            .Factory([](const std::string& text) {
+                return std::make_shared<TextAsset>("", engine::Bytes(text.begin(), text.end()));
+            })
+            .Property("bytes", &TextAsset::bytes)
+            .Property("text", &TextAsset::text);
+
+    x.Class<MainLua>("MainLua")
+        .Base<engine::Component>()
+        .StaticProperty("Instance", [] { return MainLua::Instance(); })
+        .StaticField("LuaDic", &MainLua::LuaDic)
+        .StaticField("UIClickSound", &MainLua::UIClickSound)
+        .Constant("TickCount", MainLua::TickCount)
+        .Raw("GetEnv", [](lua_State* L) {
+            lua_pushglobaltable(L);  // scripts see the state as its global table
+            return 1;
+        })
+        .Method("ListenerToc", [](MainLua& m, std::span<const std::uint8_t> b, int t) { m.ListenerToc(b, t); })
+        .Method("ListenerAllToc", [](MainLua& m, std::span<const std::uint8_t> b, int t) { m.ListenerAllToc(b, t); })
+        .Method("SendClientCmd", &MainLua::SendClientCmd)
+        .Method("ChangeLowMemoryListener", &MainLua::ChangeLowMemoryListener)
+        .Method("EditorListener", [](MainLua&, const std::string&, lua_State*) {});
+
+    x.Class<LuaBehaviour>("LuaBehaviour")
+        .Base<engine::Component>()
+        .Field("CsData", &LuaBehaviour::CsData)
+        .Method("TryCall", &LuaBehaviour::TryCall)
+        .Method("CallOnWillRenderObject", &LuaBehaviour::CallOnWillRenderObject)
+        .Method("ClearWillRenderObjectAction", &LuaBehaviour::ClearWillRenderObjectAction)
+        .Method("OnValidate", &LuaBehaviour::OnValidate);
+
+    x.Class<CommonVar>("CommonVar").StaticField("IsQuitApp", &CommonVar::IsQuitApp);
+}
+
+}  // namespace kz9
