@@ -2,6 +2,7 @@
 
 #include <zip.h>
 
+#include <fstream>
 #include <string_view>
 
 namespace kz9::engine {
@@ -14,6 +15,52 @@ std::optional<JarUrl> ParseJarUrl(const std::string& url) {
     JarUrl j{url.substr(prefix.size(), bang - prefix.size()), url.substr(bang + 2)};
     if (j.package.empty() || j.package[0] != '/' || j.entry.empty()) return std::nullopt;
     return j;
+}
+
+std::optional<std::string> ParseFileUrl(const std::string& url) {
+    constexpr std::string_view prefix = "file://";
+    if (url.compare(0, prefix.size(), prefix) != 0 || url.size() <= prefix.size() || url[prefix.size()] != '/')
+        return std::nullopt;
+    return url.substr(prefix.size());
+}
+
+bool IsLocalUrl(const std::string& url) { return ParseFileUrl(url) || ParseJarUrl(url); }
+
+namespace {
+std::string PercentDecoded(const std::string& s) {
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        auto hex = [](char c) { return c >= '0' && c <= '9' ? c - '0' : (c | 0x20) >= 'a' && (c | 0x20) <= 'f' ? (c | 0x20) - 'a' + 10 : -1; };
+        if (s[i] == '%' && i + 2 < s.size() && hex(s[i + 1]) >= 0 && hex(s[i + 2]) >= 0) {
+            out += static_cast<char>(hex(s[i + 1]) * 16 + hex(s[i + 2]));
+            i += 2;
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
+}
+
+std::optional<std::vector<std::uint8_t>> ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::vector<std::uint8_t> out((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return std::nullopt;
+    return out;
+}
+}  // namespace
+
+std::optional<std::vector<std::uint8_t>> ReadLocalUrl(const std::string& url, std::string* error) {
+    if (auto jar = ParseJarUrl(url)) return ReadPackageEntry(*jar, error);
+    auto path = ParseFileUrl(url);
+    if (!path) {
+        if (error) *error = "not a local URL: " + url;
+        return std::nullopt;
+    }
+    auto bytes = ReadFile(*path);
+    if (!bytes && path->find('%') != std::string::npos) bytes = ReadFile(PercentDecoded(*path));
+    if (!bytes && error) *error = "cannot open " + *path;
+    return bytes;
 }
 
 std::optional<std::vector<std::uint8_t>> ReadPackageEntry(const JarUrl& url, std::string* error) {

@@ -101,7 +101,7 @@ public:
 
     void Start(const std::shared_ptr<WebRequest>& rq) {
         EnsurePoller();
-        if (ParseJarUrl(rq->url_)) {
+        if (IsLocalUrl(rq->url_)) {
             local_.push_back(rq);
             return;
         }
@@ -130,7 +130,7 @@ public:
     void Pump(int waitMs) {
         // Local package reads complete in the pump, like any transfer.
         auto local = std::exchange(local_, {});
-        for (auto& rq : local) rq->ReadPackaged();
+        for (auto& rq : local) rq->ReadLocal();
         if (!multi_ || running_.empty()) return;
         if (waitMs > 0) curl_multi_poll(multi_, nullptr, 0, waitMs, nullptr);
         int still = 0;
@@ -293,7 +293,7 @@ bool WebRequest::PrepareTransfer() {
     easy_ = e;
     errorBuffer_ = new char[CURL_ERROR_SIZE]();
     curl_easy_setopt(e, CURLOPT_URL, url_.c_str());
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https,file");
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(e, CURLOPT_MAXREDIRS, 32L);
@@ -329,15 +329,15 @@ void WebRequest::Send() {
     if (sent_ || disposed_) return;
     sent_ = true;
     auto self = shared_from_this();
-    if (!ParseJarUrl(url_) && !PrepareTransfer()) return;
+    if (!IsLocalUrl(url_) && !PrepareTransfer()) return;
     WebRequestPump::Instance().Start(self);
 }
 
 void WebRequest::SendBlocking() {
     if (sent_ || disposed_) return;
     sent_ = true;
-    if (ParseJarUrl(url_)) {
-        ReadPackaged();
+    if (IsLocalUrl(url_)) {
+        ReadLocal();
         return;
     }
     if (!PrepareTransfer()) return;
@@ -346,42 +346,27 @@ void WebRequest::SendBlocking() {
 
 void WebRequest::EndTransfer(int result) {
     const auto code = static_cast<CURLcode>(result);
-    WebRequest& rq = *this;
-    CURL* e = static_cast<CURL*>(rq.easy_);
     long status = 0;
-    curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
-    rq.status_ = status;
-    std::string detail = rq.errorBuffer_ && rq.errorBuffer_[0] ? rq.errorBuffer_ : curl_easy_strerror(code);
+    curl_easy_getinfo(static_cast<CURL*>(easy_), CURLINFO_RESPONSE_CODE, &status);
+    status_ = status;
+    std::string detail = errorBuffer_ && errorBuffer_[0] ? errorBuffer_ : curl_easy_strerror(code);
     switch (code) {
-        case CURLE_OK: {
-            char* scheme = nullptr;
-            curl_easy_getinfo(e, CURLINFO_SCHEME, &scheme);
-            if (scheme && SameName(scheme, "file")) rq.status_ = 200;
-            rq.Complete();
-            return;
-        }
+        case CURLE_OK: Complete(); return;
         case CURLE_COULDNT_RESOLVE_HOST:
         case CURLE_COULDNT_RESOLVE_PROXY:
-            rq.Finish(RequestFailure::NameResolution, "Cannot resolve destination host", detail);
+            Finish(RequestFailure::NameResolution, "Cannot resolve destination host", detail);
             return;
-        case CURLE_OPERATION_TIMEDOUT:
-            rq.Finish(RequestFailure::Timeout, "Request timeout", detail);
-            return;
+        case CURLE_OPERATION_TIMEDOUT: Finish(RequestFailure::Timeout, "Request timeout", detail); return;
         case CURLE_COULDNT_CONNECT:
-            rq.Finish(RequestFailure::Network, "Cannot connect to destination host", detail);
+            Finish(RequestFailure::Network, "Cannot connect to destination host", detail);
             return;
-        case CURLE_FILE_COULDNT_READ_FILE:
-            rq.Finish(RequestFailure::Network, "Cannot read file: " + rq.url_, detail);
-            return;
-        default:
-            rq.Finish(RequestFailure::Network, detail, detail);
-            return;
+        default: Finish(RequestFailure::Network, detail, detail); return;
     }
 }
 
-void WebRequest::ReadPackaged() {
+void WebRequest::ReadLocal() {
     std::string why;
-    if (auto bytes = ReadPackageEntry(*ParseJarUrl(url_), &why)) {
+    if (auto bytes = ReadLocalUrl(url_, &why)) {
         body_ = std::move(*bytes);
         status_ = 200;
         Complete();

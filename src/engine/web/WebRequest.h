@@ -2,7 +2,8 @@
 // Asynchronous requests on libcurl's multi interface, driven from the frame loop: the first Send
 // registers a poller with the current Player (no extra thread); without a Player, PumpAll drives
 // them. URLs: http and https (certificate checks on, redirects only to http/https), file:// with an
-// absolute path, and jar:file://<package>!/<entry>, an entry of a zip package.
+// absolute path, and jar:file://<package>!/<entry>, an entry of a zip package. Local URLs are read
+// in-process by the pump (paths as written, spaces allowed) and complete like any transfer.
 //
 //   auto rq = WebRequest::Get(url);            // unsent
 //   rq->set_timeout(60);
@@ -128,7 +129,7 @@ private:
     void Complete();  // transfer ended successfully at transport level: check status, decode
     bool PrepareTransfer();
     void EndTransfer(int curlCode);
-    void ReadPackaged();
+    void ReadLocal();  // file:// and jar:file:// URLs, read in-process
 
     std::string url_;
     DownloadKind kind_;

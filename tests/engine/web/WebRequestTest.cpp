@@ -51,6 +51,7 @@ protected:
     void SetUp() override {
         server.Route("/hello.txt", Body("hello"));
         dir.Write("files/hello.txt", "hello");
+        dir.Write("my files/héllo.txt", "hello");
         dir.Write("pkg/assets/hello.txt", "hello");
         test::ZipFolder(dir / "pkg", dir / "app.zip");
     }
@@ -63,7 +64,8 @@ protected:
 };
 
 TEST_F(WebRequestTest, EveryUrlKindGivesTheBody) {
-    for (const std::string& url : {server.Url("/hello.txt"), FileUrl("files/hello.txt"), JarUrl("assets/hello.txt")}) {
+    for (const std::string& url : {server.Url("/hello.txt"), FileUrl("files/hello.txt"), FileUrl("my files/héllo.txt"),
+                                   FileUrl("my%20files/h%C3%A9llo.txt"), JarUrl("assets/hello.txt")}) {
         auto rq = Load(url);
         EXPECT_TRUE(rq->succeeded()) << url << ": " << rq->error();
         EXPECT_EQ(rq->text(), "hello") << url;
