@@ -1,0 +1,21 @@
+#include "scripting/input/GoEventListener.h"
+
+#include "engine/core/GameObject.h"
+#include "scripting/input/InputHooks.h"
+
+namespace kz9 {
+
+std::shared_ptr<GoEventListener> GoEventListener::Get(engine::GameObject& go) {
+    auto l = go.GetComponent<GoEventListener>();
+    return l ? l : go.AddComponent<GoEventListener>();
+}
+
+std::shared_ptr<GoEventListener> GoEventListener::GetOne(engine::GameObject& go) {
+    return go.AddComponent<GoEventListener>();
+}
+
+void GoEventListener::OnDestroy() {
+    if (onDestroy && !InputHooks::Quitting()) onDestroy();
+}
+
+}  // namespace kz9
