@@ -89,8 +89,7 @@ void FirstUtil::ResetStatics() {
     UseIn = 0;
     IosParam.clear();
     CurrLangDic.clear();
-    OutDir = DataPath("out/");
-    OutTmpPath = DataPath("out_tmp/");
+    InitDataPaths();
     XorKey = SettingByte("startup.xorKey", 0);
     IsShowLog = true;
     StepLogList.clear();
@@ -103,6 +102,11 @@ void FirstUtil::ResetStatics() {
 }
 
 KZ9_STATIC_RESET(FirstUtil) { FirstUtil::ResetStatics(); }
+
+void FirstUtil::InitDataPaths() {
+    OutDir = DataPath("out/");
+    OutTmpPath = DataPath("out_tmp/");
+}
 
 // ---- paths ----
 

@@ -94,6 +94,9 @@ struct FirstUtil {
     // hooks; OutDir/OutTmpPath from the device's writable folder; XorKey from the build settings.
     // Call again after the writable folder or the settings change (the CLI does, after --data).
     static void ResetStatics();
+    // OutDir and OutTmpPath from the device's current writable folder; call after the folder is set
+    // (Device::UseDataFolder) when the statics were reset before it.
+    static void InitDataPaths();
 
     // ---- paths ----
     static std::string GetPackagedPathNoTarget();  // "jar:file://<package>!/assets/"
