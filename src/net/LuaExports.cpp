@@ -1,0 +1,147 @@
+// Script surface of the server connection: SocketLayer, ProtoLayer, Client.CProto and CryptoUtil.
+// Byte arrays cross as Lua strings; out-parameters come back as extra results.
+#include "engine/lua/LuaExport.h"
+#include "net/CProto.h"
+#include "net/CryptoUtil.h"
+#include "net/ProtoLayer.h"
+#include "net/SocketLayer.h"
+
+namespace kz9 {
+
+using engine::Bytes;
+using engine::LuaOut;
+
+namespace {
+
+// The three cross-thread flags are atomics: scripts read and write them as plain booleans.
+template <std::atomic<bool>& (*Flag)(SocketLayer&)>
+void FlagProperty(engine::LuaClass<SocketLayer>& c, const char* name) {
+    c.Property(name, [](const SocketLayer& s) { return Flag(const_cast<SocketLayer&>(s)).load(); },
+               [](SocketLayer& s, bool v) { Flag(s) = v; });
+}
+std::atomic<bool>& SockException(SocketLayer& s) { return s.IsSockeException; }
+std::atomic<bool>& ConnectBack(SocketLayer& s) { return s.connectback; }
+std::atomic<bool>& ConnectBackResult(SocketLayer& s) { return s.connectbackResult; }
+
+}  // namespace
+
+KZ9_LUA_EXPORTS(Net) {
+    auto socket = x.Class<SocketLayer>("SocketLayer");
+    socket.Ctor<>()
+        .Field("serverHost", &SocketLayer::serverHost)
+        .Field("serverPort", &SocketLayer::serverPort)
+        .Field("_isbgp", &SocketLayer::_isbgp)
+        .Field("SocketNameType", &SocketLayer::SocketNameType)
+        .Field("ReceiveTimeout", &SocketLayer::ReceiveTimeout)
+        .Field("isSupportNagle", &SocketLayer::isSupportNagle)
+        .StaticProperty("IsSendApm", [] { return SocketLayer::IsSendApm.load(); },
+                        [](bool v) { SocketLayer::IsSendApm = v; })
+        .Property("Connected", &SocketLayer::Connected)
+        .Property("ConnectedSimple", &SocketLayer::ConnectedSimple)
+        .Method("Connect", &SocketLayer::Connect)
+        .Method("CheckConnectTimeout", &SocketLayer::CheckConnectTimeout)
+        // local n, bytes = layer:Receive(1024)
+        .Method("Receive",
+                [](SocketLayer& s, int size, Bytes& out) {
+                    out.resize(static_cast<std::size_t>(std::max(size, 0)));
+                    int n = s.Receive(out.data(), out.size());
+                    out.resize(static_cast<std::size_t>(n));
+                    return n;
+                })
+        .Method("SendBytesAsync", &SocketLayer::SendBytesAsync)
+        .Method("SendBytes", &SocketLayer::SendBytes)
+        .Method("Close", &SocketLayer::Close)
+        // local address, family = SocketLayer.MakeEndPoint(host, port)  (address nil when unresolved)
+        .StaticMethod("MakeEndPoint",
+                      [](const std::string& host, int port, LuaOut<int> family) -> std::optional<std::string> {
+                          int f = 6;
+                          auto ep = SocketLayer::MakeEndPoint(host, port, f);
+                          *family = f;
+                          if (!ep) return std::nullopt;
+                          return ep->address;
+                      })
+        .StaticMethod("ResolveAddress", &SocketLayer::ResolveAddress)
+        .StaticMethod("ResolveAddress1", &SocketLayer::ResolveAddress1)
+        .StaticMethod("SendAPM", &SocketLayer::SendAPM);
+    FlagProperty<&SockException>(socket, "IsSockeException");
+    FlagProperty<&ConnectBack>(socket, "connectback");
+    FlagProperty<&ConnectBackResult>(socket, "connectbackResult");
+
+    x.Class<ProtoLayer>("ProtoLayer")
+        .Ctor<int, Bytes>()
+        .Field("_bufferSize", &ProtoLayer::_bufferSize)
+        .Field("client", &ProtoLayer::client)
+        .Field("recvLen", &ProtoLayer::recvLen)
+        .Field("SendPackID", &ProtoLayer::SendPackID)
+        .Field("RecvPackId", &ProtoLayer::RecvPackId)
+        .Field("SocketNameType", &ProtoLayer::SocketNameType)
+        .Method("SetType", &ProtoLayer::SetType)
+        .Method("DoConnect", &ProtoLayer::DoConnect)
+        .Method("DoReconnect", &ProtoLayer::DoReconnect)
+        // local r, pack = proto:DoCheckConnectBack()  (pack nil until the answer is there)
+        .Method("DoCheckConnectBack",
+                [](ProtoLayer& p, LuaOut<std::optional<Bytes>> pack) {
+                    Bytes b;
+                    int r = p.DoCheckConnectBack(b);
+                    if (r) *pack = std::move(b);
+                    return r;
+                })
+        .Method("DoCheckReconnectBack",
+                [](ProtoLayer& p, LuaOut<std::optional<Bytes>> pack) {
+                    Bytes b;
+                    int r = p.DoCheckReconnectBack(b);
+                    if (r) *pack = std::move(b);
+                    return r;
+                })
+        .Method("ReceiveAll", &ProtoLayer::ReceiveAll)
+        .Method("RecvBytes", &ProtoLayer::RecvBytes)
+        .Method("TryRecv", &ProtoLayer::TryRecv)
+        .Method("SendBytes", &ProtoLayer::SendBytes)
+        .Method("SendHeartbeat", &ProtoLayer::SendHeartbeat)
+        .Method("Close", &ProtoLayer::Close)
+        .StaticMethod("Destroy", &ProtoLayer::Destroy);
+
+    using Client::CProto;
+    x.Class<CProto>("Client.CProto")
+        .StaticField("PType_None", &CProto::PType_None)
+        .StaticField("PType_Connect", &CProto::PType_Connect)
+        .StaticField("PType_Buff", &CProto::PType_Buff)
+        .StaticField("PType_Json", &CProto::PType_Json)
+        .StaticField("PType_Ping", &CProto::PType_Ping)
+        .StaticField("PType_Pong", &CProto::PType_Pong)
+        .StaticField("PackHeadSize", &CProto::PackHeadSize)
+        .StaticField("ListenTypes", &CProto::ListenTypes)
+        .StaticMethod("UnWrapperBytes",
+                      [](const Bytes& buffer, int recvLen) { return CProto::UnWrapperBytes(buffer, recvLen); })
+        // local kind, recvLen = Client.CProto.BytesToProto(buffer, socketType, recvLen)
+        .StaticMethod("BytesToProto", [](Bytes buffer, int socketType, int recvLen, LuaOut<int> newRecvLen) {
+            int len = std::clamp(recvLen, 0, static_cast<int>(buffer.size()));
+            int kind = CProto::BytesToProto(buffer, static_cast<std::uint8_t>(socketType), len);
+            *newRecvLen = len;
+            return kind;
+        });
+
+    x.Class<CryptoUtil>("CryptoUtil")
+        .StaticProperty("SecretKey", [] { return CryptoUtil::SecretKey(); },
+                        [](const std::string& v) { CryptoUtil::SetSecretKey(v); })
+        .StaticMethod("AESEncrypte", [](std::string_view d, std::string_view k, std::string_view iv) {
+            std::string r = CryptoUtil::AESEncrypte(d, k, iv);
+            return Bytes(r.begin(), r.end());
+        })
+        .StaticMethod("AESDecrypte", [](std::string_view d, std::string_view k, std::string_view iv) {
+            std::string r = CryptoUtil::AESDecrypte(d, k, iv);
+            return Bytes(r.begin(), r.end());
+        })
+        .StaticMethod("MD5Hash", [](std::string_view d) {
+            std::string r = CryptoUtil::MD5Hash(d);
+            return Bytes(r.begin(), r.end());
+        })
+        .StaticMethod("MD5Str", [](std::string_view s) { return CryptoUtil::MD5Str(s); })
+        .StaticMethod("HexStringToBytes", [](std::string_view s) {
+            std::string r = CryptoUtil::HexStringToBytes(s);
+            return Bytes(r.begin(), r.end());
+        })
+        .StaticMethod("BytesToHexString", [](std::string_view d) { return CryptoUtil::BytesToHexString(d); });
+}
+
+}  // namespace kz9

@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/StaticState.h"
+#include "engine/lua/LuaCall.h"
+#include "engine/lua/LuaState.h"
+#include "net/CProto.h"
+#include "net/NetFixture.h"
+#include "support/GameTestServer.h"
+
+namespace kz9 {
+namespace {
+
+using test::PollUntil;
+
+engine::LuaState* gState = nullptr;
+
+void ToState(std::string_view body, int socketType, bool all) {
+    auto f = gState->GetFunction(all ? "ListenerAllToc" : "ListenerToc");
+    if (f) f.Call(body, socketType);
+}
+
+class NetLuaExportsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine::StaticState::ResetAll();
+        gState = &lua_;
+        Client::CProto::SetReceiver(&ToState);
+    }
+    void TearDown() override {
+        lua_.DoString("if p then p:Close(true) end p = nil collectgarbage()");
+        Client::CProto::SetReceiver(nullptr);
+        gState = nullptr;
+        engine::StaticState::ResetAll();
+    }
+    std::string GlobalText(const char* name) {
+        lua_.DoString(std::string("function _get() return tostring(") + name + ") end");
+        return lua_.GetFunction("_get").Call<std::string>();
+    }
+    engine::LuaState lua_;
+    test::RecordCapture records_;
+};
+
+// A whole session driven from a script: connect, handshake, messages, heartbeat.
+TEST_F(NetLuaExportsTest, ScriptsDriveAConnection) {
+    auto server = test::GameTestServer::Start("127.0.0.1");
+    ASSERT_TRUE(server);
+    lua_.DoString(R"(
+        frames = {}
+        function ListenerToc(bytes, t) frames[#frames + 1] = {bytes, t, false} end
+        function ListenerAllToc(bytes, t) frames[#frames + 1] = {bytes, t, true} end
+        Client.CProto.ListenTypes:Add(4)
+        p = ProtoLayer(256, string.char(0, 3, 5, 104, 98))
+        p:SetType(4)
+        p.client.connectback = false
+        state = "connecting"
+        function Step()
+            if state == "connecting" then
+                if p.client.connectback then
+                    assert(p.client.connectbackResult, "connect failed")
+                    assert(p.client.Connected)
+                    p:DoConnect(string.char(0, 6, 2) .. "login")
+                    state = "handshake"
+                end
+            elseif state == "handshake" then
+                local r, pack = p:DoCheckConnectBack()
+                if r == 2 then
+                    answer = pack
+                    assert(p:SendBytes(string.char(0, 3, 3, 65, 66)) == 1)
+                    assert(p:SendBytes(string.char(0, 2, 4, 74)) == 2)
+                    p:SendHeartbeat()
+                    state = "running"
+                else
+                    assert(r == 0 and pack == nil)
+                end
+            elseif state == "running" then
+                p:ReceiveAll()
+                if #frames >= 3 then state = "done" end
+            end
+            return state
+        end
+    )");
+    lua_.DoString("p.client:Connect('127.0.0.1', " + std::to_string(server->Port()) + ", false)");
+    auto step = lua_.GetFunction("Step");
+    ASSERT_TRUE(PollUntil([&] { return step.Call<std::string>() == "done"; }));
+    EXPECT_EQ(GlobalText("answer == string.char(0, 10, 2) .. 'connected'"), "true");
+    // Kind 3 through ListenerToc, kind 4 (listened) through ListenerAllToc, the pong through ListenerToc.
+    EXPECT_EQ(GlobalText("frames[1][1] == string.char(3, 65, 66) and not frames[1][3]"), "true");
+    EXPECT_EQ(GlobalText("frames[1][2]"), "4");
+    EXPECT_EQ(GlobalText("frames[2][1] == string.char(4, 74) and frames[2][3]"), "true");
+    EXPECT_EQ(GlobalText("frames[3][1] == string.char(6, 104, 98) and not frames[3][3]"), "true");
+    EXPECT_EQ(GlobalText("p.RecvPackId"), "2");
+    EXPECT_EQ(GlobalText("p.SendPackID"), "2");
+    EXPECT_EQ(GlobalText("p.recvLen"), "0");
+    EXPECT_EQ(GlobalText("p.client.IsSockeException"), "false");
+    lua_.DoString("p:Close(false)");
+    EXPECT_EQ(GlobalText("p.client.Connected"), "false");
+    EXPECT_EQ(GlobalText("p.SendPackID"), "2");
+}
+
+TEST_F(NetLuaExportsTest, StaticSurfaces) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Client.CProto.PType_Pong", "6"},
+        {"Client.CProto.PackHeadSize", "2"},
+        {"Client.CProto.UnWrapperBytes(string.char(0, 1, 3), 3)", "1"},
+        {"select(2, Client.CProto.BytesToProto(string.char(0, 1, 9, 0), 1, 4))", "1"},
+        {"CryptoUtil.MD5Str('abc')", "900150983cd24fb0d6963f7d28e17f72"},
+        {"CryptoUtil.HexStringToBytes('0aff') == string.char(10, 255)", "true"},
+        {"CryptoUtil.BytesToHexString(string.char(0, 15, 160))", "000fa0"},
+        {"#CryptoUtil.AESEncrypte(string.rep('x', 16), string.rep('k', 16), string.rep('i', 16))", "32"},
+        {"CryptoUtil.SecretKey", "kz9DemoSecret15"},
+        {"select(2, pcall(CryptoUtil.AESEncrypte, 'd', string.rep('k', 16), '')):find('IV', 1, true) ~= nil", "true"},
+        {"SocketLayer.MakeEndPoint('127.0.0.1', 80)", "127.0.0.1"},
+        {"select(2, SocketLayer.MakeEndPoint('::1', 80))", "6"},
+        {"SocketLayer.IsSendApm", "true"},
+    };
+    for (auto [expr, expected] : cases) EXPECT_EQ(GlobalText(expr), expected) << expr;
+}
+
+}  // namespace
+}  // namespace kz9
