@@ -1,6 +1,11 @@
 #pragma once
 // Problem and progress records of the client, queued and posted one at a time to the telemetry
 // endpoint. Every subsystem reports through Error().
+//
+// Threads: Error/Send may come from the socket I/O thread, so the queue and recordDic are guarded;
+// Tick and SendAPM run on the main thread; APMBack comes from the post's worker and only clears the
+// in-flight flag.
+#include <cstddef>
 #include <map>
 #include <string>
 
@@ -9,6 +14,9 @@
 namespace kz9 {
 
 struct FirstRecordMsg {
+    static constexpr const char* NewDeviceTag = "NewDeviceTag";
+    static constexpr std::size_t MaxQueued = 100;
+
     // Queue a record; with isRepeat false each distinct text is queued once per run of the app.
     static void Error(const std::string& text, int type, bool isRepeat);
     // Queue only on a new device / account / role (type first).
@@ -20,6 +28,20 @@ struct FirstRecordMsg {
     static void SetTestApmUrl();
     static void Tick();    // per-frame pump
     static void APMBack(); // the post in flight ended (any thread)
+
+    // Queue without the repeat rule: type above 0 and room in the queue, else dropped.
+    static void Send(const std::string& text, int type);
+    // Post one record now (the in-flight flag is set here and cleared by APMBack).
+    static void SendAPM(const std::string& text, int type);
+
+    static bool IsInit();
+    static bool IsSending();
+    static std::size_t QueueCount();
+    // The default endpoint and the alternative one on the configured telemetry host.
+    static std::string DefaultRecordUrl();
+    static std::string AlternativeRecordUrl();
+    // Back to the defaults: context fields, queue, recordDic, not initialised (tests).
+    static void ResetStatics();
 
     // Device and player context carried by every record (script-visible).
     static inline bool IsNewDevice = false;
