@@ -1,7 +1,8 @@
 #include "scripting/input/GoEventListener.h"
 
 #include "engine/core/GameObject.h"
-#include "scripting/input/InputHooks.h"
+#include "scripting/CommonVar.h"
+#include "scripting/MainLua.h"
 
 namespace kz9 {
 
@@ -15,7 +16,7 @@ std::shared_ptr<GoEventListener> GoEventListener::GetOne(engine::GameObject& go)
 }
 
 void GoEventListener::OnDestroy() {
-    if (onDestroy && !InputHooks::Quitting()) onDestroy();
+    if (onDestroy && !CommonVar::IsQuitApp) onDestroy();
 }
 
 }  // namespace kz9

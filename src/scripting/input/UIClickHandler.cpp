@@ -4,7 +4,8 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
-#include "scripting/input/InputHooks.h"
+#include "scripting/CommonVar.h"
+#include "scripting/MainLua.h"
 
 namespace kz9 {
 
@@ -48,7 +49,7 @@ Routine UIClickHandler::DelayedClick(PointerEventData e) {
 }
 
 void UIClickHandler::ClickCallback(PointerEventData& e) {
-    InputHooks::PlayClickSound(Sound, gameObject().name());
+    if (MainLua::UIClickSound) MainLua::UIClickSound(Sound, gameObject().name());
     if (onPointerClick) onPointerClick(e);
 }
 

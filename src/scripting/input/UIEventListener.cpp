@@ -2,7 +2,8 @@
 
 #include "engine/console/Console.h"
 #include "engine/core/GameObject.h"
-#include "scripting/input/InputHooks.h"
+#include "scripting/CommonVar.h"
+#include "scripting/MainLua.h"
 
 namespace kz9 {
 
@@ -17,7 +18,7 @@ std::shared_ptr<UIEventListener> UIEventListener::Get(GameObject& go, const std:
 
 void UIEventListener::OnPointerClick(PointerEventData& e) {
     if (!onClick) return;
-    InputHooks::PlayClickSound(Sound, gameObject().name());
+    if (MainLua::UIClickSound) MainLua::UIClickSound(Sound, gameObject().name());
     onClick(e);
 }
 

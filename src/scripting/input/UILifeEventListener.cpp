@@ -1,7 +1,8 @@
 #include "scripting/input/UILifeEventListener.h"
 
 #include "engine/core/GameObject.h"
-#include "scripting/input/InputHooks.h"
+#include "scripting/CommonVar.h"
+#include "scripting/MainLua.h"
 
 namespace kz9 {
 
@@ -15,11 +16,11 @@ void UILifeEventListener::Call(const Handler& h) {
 }
 
 void UILifeEventListener::OnDisable() {
-    if (!InputHooks::Quitting()) Call(onDisable);
+    if (!CommonVar::IsQuitApp) Call(onDisable);
 }
 
 void UILifeEventListener::OnDestroy() {
-    if (!InputHooks::Quitting()) Call(onDestroy);
+    if (!CommonVar::IsQuitApp) Call(onDestroy);
     onAwake.Clear();
     onStart.Clear();
     onEnable.Clear();

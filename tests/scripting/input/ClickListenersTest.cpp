@@ -2,7 +2,8 @@
 
 #include "engine/gui/GuiFixture.h"
 #include "engine/gui/Image.h"
-#include "scripting/input/InputHooks.h"
+#include "scripting/CommonVar.h"
+#include "scripting/MainLua.h"
 #include "scripting/input/LongPressHandler.h"
 #include "scripting/input/UIClickHandler.h"
 
@@ -18,7 +19,7 @@ protected:
         button = Ui("Btn");
         button->AddComponent<Image>();
         Step();  // click times count from the first frame; 0 means "no pending click"
-        InputHooks::ClickSound = [this](const std::string& sound, const std::string& name) {
+        MainLua::UIClickSound = [this](const std::string& sound, const std::string& name) {
             log.push_back("sound " + sound + " " + name);
         };
     }

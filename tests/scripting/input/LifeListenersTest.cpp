@@ -2,7 +2,8 @@
 
 #include "engine/gui/GuiFixture.h"
 #include "scripting/input/GoEventListener.h"
-#include "scripting/input/InputHooks.h"
+#include "scripting/CommonVar.h"
+#include "scripting/MainLua.h"
 #include "scripting/input/UIAction.h"
 #include "scripting/input/UILifeEventListener.h"
 
@@ -16,7 +17,7 @@ using LifeListenersTest = GuiFixture;
 TEST_F(LifeListenersTest, DestroyListenerIsSilentWhileQuitting) {
     for (bool quitting : {false, true}) {
         SCOPED_TRACE(quitting);
-        InputHooks::IsQuitApp = [quitting] { return quitting; };
+        CommonVar::IsQuitApp = quitting;
         auto go = GameObject::Create("Thing");
         int calls = 0;
         GoEventListener::Get(*go)->AddCallback(GoEventListener::Handler([&] { ++calls; }));
@@ -49,7 +50,7 @@ TEST_F(LifeListenersTest, LifeMomentsReachTheHandlersUntilDestroyed) {
     EXPECT_FALSE(l->onStart);
 
     // While quitting, disable and destroy stay silent.
-    InputHooks::IsQuitApp = [] { return true; };
+    CommonVar::IsQuitApp = true;
     auto go2 = GameObject::Create("Late");
     auto l2 = UILifeEventListener::Get(*go2);
     log.clear();

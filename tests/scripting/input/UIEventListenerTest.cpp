@@ -2,7 +2,8 @@
 
 #include "engine/gui/GuiFixture.h"
 #include "engine/gui/Image.h"
-#include "scripting/input/InputHooks.h"
+#include "scripting/CommonVar.h"
+#include "scripting/MainLua.h"
 #include "scripting/input/UIEventListener.h"
 
 namespace kz9::test {
@@ -17,7 +18,7 @@ protected:
         target = Ui("Target");
         target->AddComponent<Image>();
         listener = UIEventListener::Get(*target, std::string("pop"));
-        InputHooks::ClickSound = [this](const std::string& s, const std::string& n) { log.push_back("sound " + s + " " + n); };
+        MainLua::UIClickSound = [this](const std::string& s, const std::string& n) { log.push_back("sound " + s + " " + n); };
     }
     UIEventListener::RawHandler Raw(const std::string& tag) {
         return UIEventListener::RawHandler([this, tag](BaseEventData&) { log.push_back(tag); });
