@@ -1,0 +1,406 @@
+// The start-up sequence: local files, loading screen, server check, first script archive, hand-off.
+// Every step issues one request and yields until it is done, so the next step runs in a later frame.
+#include "startup/UpdateWork.h"
+
+#include <string>
+
+#include <glm/gtc/quaternion.hpp>
+
+#include "engine/assets/AssetArchive.h"
+#include "engine/assets/Template.h"
+#include "engine/console/Console.h"
+#include "engine/core/BuildSettings.h"
+#include "engine/core/GameObject.h"
+#include "engine/gui/EventSystem.h"
+#include "engine/gui/RectTransform.h"
+#include "engine/crash/CrashReporter.h"
+#include "engine/device/Device.h"
+#include "engine/store/Prefs.h"
+#include "engine/web/WebRequest.h"
+#include "startup/CompositeFormat.h"
+#include "startup/FirstLang.h"
+#include "startup/FirstLoadingView.h"
+#include "startup/FirstResource.h"
+#include "startup/FirstUtil.h"
+#include "startup/Log.h"
+#include "scripting/MainLua.h"
+#include "startup/ReplaceList.h"
+#include "telemetry/FirstRecordMsg.h"
+#include "telemetry/MsgType.h"
+#include "telemetry/NewerEventMgr.h"
+
+namespace kz9 {
+namespace {
+
+constexpr int kTimeout = 60;
+
+// Newcomer event codes of the start-up.
+constexpr int kStartGame = 2000002;
+constexpr int kStartHotUpdate = 2000004;
+constexpr int kInitFirstLua = 2000006;
+
+std::string TextOf(const UpdateWork::WebData& data) {
+    if (auto* s = std::get_if<std::string>(&data)) return *s;
+    return {};
+}
+
+}  // namespace
+
+UpdateWork::UpdateWork() { _listnerInput = true; }
+UpdateWork::~UpdateWork() = default;
+
+void UpdateWork::SetProcessPercent(float percent) {
+    _processPercent = percent;
+    if (_loadingView) _loadingView->SetLoadPercent(percent);
+}
+
+void UpdateWork::SetInfoTips(const std::string& text) {
+    if (_loadingView) _loadingView->SetLoadInfo(text);
+}
+
+// ---- A: creation ----
+
+void UpdateWork::Awake() {
+    SingletonBehaviour<UpdateWork>::Awake();
+    FirstRecordMsg::Init();
+    engine::CrashReporter::Init(engine::BuildSettings::Get("startup.crashAppId"));
+    engine::CrashReporter::EnableExceptionHandler();
+    StartRoutine(InitInfos());
+}
+
+void UpdateWork::OnDestroy() { SingletonBehaviour<UpdateWork>::OnDestroy(); }
+
+void UpdateWork::StartInitInfos() { StartRoutine(InitInfos()); }
+
+engine::Routine UpdateWork::ReadLocalText(std::string url, bool isXor, std::string* out) {
+    auto request = GetWebRequest(url, LoadType::Text, isXor, true, kTimeout);
+    request->Send();
+    co_await request;
+    *out = TextOf(GetWebData(std::move(request), LoadType::Text, isXor, MsgType::LoadLocalFileFail));
+}
+
+// ---- B: local files ----
+
+engine::Routine UpdateWork::InitInfos() {
+    NewerEventMgr::Send(kStartGame);
+    const bool xorOn = FirstUtil::XorKey != 0;
+    bool isLocal = false;
+    std::string text;
+
+    if (xorOn) {
+        std::string url = GetPathNoTarget("firstkey.txt", isLocal);
+        co_await ReadLocalText(url, isLocal, &text);
+        ReplaceList::Apply(text);
+    }
+    co_await ReadLocalText(GetPackagedPathNoTarget("firstVersion.txt"), xorOn, &FirstUtil::LocalFirstVersion);
+    co_await ReadLocalText(GetPackagedPathNoTarget("version.txt"), xorOn, &FirstUtil::PackVersion);
+    co_await ReadLocalText(GetPackagedPathNoTarget("gameDefine.txt"), xorOn, &text);
+    InitLocalGameDefine(text);
+    co_await ReadLocalText(GetPackagedPathNoTarget("ConstDefine.txt"), xorOn, &text);
+    InitLocalGameDefine(text);
+
+    InitBakHost();
+    InitCurrLang();
+    InitOutDir();
+
+    // Resolved files: the download folder's copy first; XOR only applies to a packaged copy.
+    std::string url = GetPathNoTarget("firstVersion.txt", isLocal);
+    co_await ReadLocalText(url, isLocal && xorOn, &FirstUtil::OutFirstVersion);
+    url = GetPathNoTarget("version.txt", isLocal);
+    co_await ReadLocalText(url, isLocal && xorOn, &FirstUtil::OutVersion);
+    url = GetPathNoTarget("initPack.txt", isLocal);
+    co_await ReadLocalText(url, isLocal && xorOn, &text);
+    FirstUtil::IsInitPack = text == "1";
+    url = GetPathNoTarget("gameDefine.txt", isLocal);
+    if (!isLocal) {
+        co_await ReadLocalText(url, false, &text);
+        InitLocalGameDefine(text);
+    }
+    url = GetPathNoTarget(FirstUtil::GetFirstLangPath(), isLocal);
+    co_await ReadLocalText(url, isLocal && xorOn, &text);
+    InitLang(text);
+
+    StartRoutine(WorkerUI());
+}
+
+// ---- C: the loading screen ----
+
+engine::Routine UpdateWork::WorkerUI() {
+    const bool xorOn = FirstUtil::XorKey != 0;
+    bool isLocal = false;
+
+    std::string url = GetAbPath("lib/ttffont/gamefont", isLocal, true);
+    auto request = GetWebRequest(url, LoadType::AssetArchive, isLocal && xorOn, true, kTimeout);
+    request->Send();
+    co_await request;
+    auto data = GetWebData(std::move(request), LoadType::AssetArchive, isLocal && xorOn, MsgType::LoadLocalFileFail);
+    if (auto* ab = std::get_if<ArchivePtr>(&data)) FirstUtil::FontAb = *ab;
+
+    url = GetPathNoTarget("Loading/bg_loading.png", isLocal);
+    request = GetWebRequest(url, LoadType::Texture, isLocal && xorOn, true, kTimeout);
+    request->Send();
+    co_await request;
+    data = GetWebData(std::move(request), LoadType::Texture, isLocal && xorOn, MsgType::LoadLocalFileFail);
+    if (auto* tex = std::get_if<TexturePtr>(&data)) FirstUtil::BgLoading = *tex;
+
+    FitScreen();
+
+    url = GetAbPath("firstui/firstloadingview", isLocal, true);
+    request = GetWebRequest(url, LoadType::AssetArchive, isLocal && xorOn, true, kTimeout);
+    request->Send();
+    co_await request;
+    data = GetWebData(std::move(request), LoadType::AssetArchive, isLocal && xorOn, MsgType::LoadLocalFileFail);
+    if (auto* ab = std::get_if<ArchivePtr>(&data)) BuildLoadingView(*ab);
+    // The dispatcher carries its own input module; the screen's buttons need both.
+    engine::GameObject::Create("EventSystem")->AddComponent<engine::EventSystem>();
+
+    if (engine::Prefs::GetInt(FirstUtil::UseInTag) == 1) {
+        FirstUtil::IsShowLog = true;
+        FirstUtil::IsTestMode = true;
+        FirstUtil::UseIn = 1;
+        if (!xorOn) {
+            FirstUtil::NoCheck = 1;
+            SetCmdUpdateUrl();
+        }
+    }
+    StartRoutine(WorkerFunction());
+}
+
+namespace {
+void SetLayerRecursively(engine::GameObject& go, int layer) {
+    go.set_layer(layer);
+    for (int i = 0; i < go.transform().childCount(); ++i)
+        SetLayerRecursively(go.transform().GetChild(i).gameObject(), layer);
+}
+}  // namespace
+
+void UpdateWork::FitScreen() {
+    FirstUtil::ScreenW = engine::Device::Profile().screenWidth;
+    FirstUtil::ScreenH = engine::Device::Profile().screenHeight;
+}
+
+void UpdateWork::BuildLoadingView(const ArchivePtr& archive) {
+    auto view = archive->LoadTemplate("FirstLoadingView");
+    if (view && UIParent) {
+        auto screen = view->Instantiate(UIParent->gameObjectPtr());
+        if (auto* rect = engine::RectOf(*screen)) rect->Stretch();
+        screen->transform().set_localRotation(glm::quat(1.f, 0.f, 0.f, 0.f));
+        SetLayerRecursively(*screen, UIParent->gameObject().layer());
+        _loadingView = screen->template AddComponent<FirstLoadingView>();
+    } else {
+        Log::Error("firstui/firstloadingview: no FirstLoadingView template");
+    }
+    archive->Unload(false);
+}
+
+// ---- D: server check, version and first script archive ----
+
+engine::Routine UpdateWork::WorkerFunction() {
+    if (_updateUrl.empty()) {
+        if (_loadingView) _loadingView->SetUiVisble(true);
+        SetProcessPercent(100);
+        _updateOk = true;
+        co_return;
+    }
+    FirstUtil::AddStepLog("InitWorker");
+    NewerEventMgr::Send(kStartHotUpdate);
+    if (_isCmd) {
+        if (_loadingView) _loadingView->SetCmdBtn();
+        co_return;
+    }
+
+    _listnerInput = false;
+    co_await LoadKeyTxt("check.txt", true);
+    if (!_keyTxtResult) {
+        if (_loadingView)
+            _loadingView->ShowNetErrorAlert(CompositeFormat(FirstLang::FIRST_MSG_2, {"check.txt"}),
+                                            [this] { LoadAgain(); });
+        SetInfoTips(FirstLang::FIRST_MSG_4);
+        _updateOk = false;
+        co_return;
+    }
+    if (CheckTxtFile("check.txt", 0)) {
+        if (_loadingView)
+            _loadingView->ShowNetErrorAlert(CompositeFormat(FirstLang::FIRST_MSG_1, {"check.txt"}),
+                                            [this] { LoadAgain(); });
+        co_return;
+    }
+    InitCheck(*_keyTxtResult);
+    SetCheckData();
+    if (FirstUtil::UseIn == 1 && FirstUtil::XorKey != 0) SetCmdUpdateUrl();
+    InitBakHost();
+    FirstUtil::UpdateUrl = _updateUrl;
+    FirstUtil::AddStepLog("InitCheck:" + FirstUtil::CheckYCCtr);
+
+    if (!FirstUtil::IsShenHe) {
+        if (_loadingView) _loadingView->SetUiVisble(true);
+    } else if (!FirstUtil::IsMultLang) {
+        // Store review of a single-language package: its own content, no server version.
+        FirstRecordMsg::game_version = FirstUtil::PackVersion;
+        _loadRootPath = _updateUrl + FirstUtil::PackVersion + "/";
+        FirstUtil::LoadRootPath = _loadRootPath;
+        InitLoadRootPathBakHost();
+        FirstUtil::OutVersion = FirstUtil::PackVersion;
+        FirstUtil::ServerVersion = FirstUtil::PackVersion;
+        FirstUtil::OutFirstVersion = FirstUtil::LocalFirstVersion;
+        FirstUtil::ServerFirstVersion = FirstUtil::LocalFirstVersion;
+        SetProcessPercent(100);
+        _updateOk = true;
+        co_return;
+    }
+
+    co_await LoadKeyTxt("version.txt", true);
+    if (!_keyTxtResult) {
+        SetInfoTips(FirstLang::FIRST_MSG_4);
+        _updateOk = false;
+        co_return;
+    }
+    if (CheckTxtFile("version.txt", 0)) co_return;
+    FirstUtil::AddStepLog("Version:" + *_keyTxtResult);
+    InitServerVersion(*_keyTxtResult);
+    FirstRecordMsg::game_version = FirstUtil::ServerVersion;
+
+    _loadRootPath = _updateUrl + FirstUtil::ServerVersion + "/";
+    if (FirstUtil::IsMultLang) {
+        _loadRootPath += FirstUtil::CurrLang + "/";
+        _loadRootMain = _updateUrl + FirstUtil::ServerVersion + "/cn/";
+    }
+    FirstUtil::LoadRootPath = _loadRootPath;
+    InitLoadRootPathBakHost();
+    if (_loadingView) _loadingView->SetOutVersion(FirstUtil::ServerVersion);
+    WriteLog("CheckFirstVer -- MyFirstVer:{0} ServerFirstVer:{1}",
+             {FirstUtil::OutFirstVersion, FirstUtil::ServerFirstVersion});
+    if (FirstUtil::ServerFirstVersion == FirstUtil::OutFirstVersion) {
+        _updateOk = true;
+        co_return;
+    }
+
+    // Versioned main host, then time-stamped main host, then the backup host; only a failed
+    // download (result 1) is tried again.
+    const std::string versions[3] = {FirstUtil::ServerFirstVersion, "", ""};
+    const bool backups[3] = {false, false, true};
+    int result = 1;
+    for (int attempt = 0; attempt < 3 && result == 1; ++attempt) {
+        auto request = GetWebRequest(ChangePath("lua_first.ab", versions[attempt], backups[attempt]),
+                                     LoadType::OriginBytes, false, true, kTimeout);
+        request->Send();
+        co_await request;
+        result = WriteHttpAsset(std::move(request), "lua_first.ab", FirstUtil::ServerFirstVersion, nullptr, false,
+                                nullptr, false);
+    }
+    switch (result) {
+        case 0:
+            WriteOutText("firstVersion.txt", FirstUtil::ServerFirstVersion);
+            _updateOk = true;
+            FirstUtil::AddStepLog("FistLuaFinish");
+            co_return;
+        case 1: SetInfoTips(FirstLang::FIRST_MSG_12 + "lua_first.ab"); break;
+        case 2: SetInfoTips(FirstLang::FIRST_MSG_13 + "lua_first.ab"); break;
+        case 3: SetInfoTips(FirstLang::FIRST_MSG_20 + "lua_first.ab"); break;
+        default: break;
+    }
+    _updateOk = false;
+}
+
+// ---- E: every frame ----
+
+void UpdateWork::Update() {
+    if (_updateOk) {
+        _updateOk = false;
+        StartRoutine(InitLua());
+    }
+    if (_listnerInput && engine::Device::touchCount() > 4) {
+        _isCmd = true;
+        FirstUtil::IsTestMode = true;
+    }
+    FirstRecordMsg::Tick();
+}
+
+// ---- F, G: scripts and hand-off ----
+
+engine::Routine UpdateWork::InitLua() {
+    StartRoutine(LoadFirstLua());
+    co_return;
+}
+
+engine::Routine UpdateWork::LoadFirstLua() {
+    bool isLocal = false;
+    const std::string url = GetAbPath("lua_first", isLocal, false);
+    const bool isXor = isLocal && FirstUtil::XorKey != 0;
+    auto request = GetWebRequest(url, LoadType::Lua, isXor, false, kTimeout);
+    request->Send();
+    co_await request;
+    auto data = GetWebData(std::move(request), LoadType::Lua, isXor, MsgType::LoadLocalFileFail);
+    const bool* ok = std::get_if<bool>(&data);
+    if (ok && *ok) {
+        FirstUtil::AddStepLog("ParseFiristLua");
+        CheckComplete();
+    } else {
+        FirstUtil::AddStepLog("ParseFiristLuaError");
+        SetInfoTips(FirstLang::FIRST_MSG_12 + "lua_first");
+    }
+}
+
+void UpdateWork::CheckComplete() {
+    NewerEventMgr::Send(kInitFirstLua);
+    if (!gameObject().GetComponent<MainLua>()) gameObject().AddComponent<MainLua>();
+}
+
+// ---- H, I, J: key files and the test host ----
+
+engine::Routine UpdateWork::LoadKeyTxt(std::string path, bool isRoot) {
+    _keyTxtResult.reset();
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const bool backup = attempt == 2;
+        auto request = GetWebRequest(GetUrl(path, isRoot, backup), LoadType::Text, false, true, kTimeout);
+        request->Send();
+        co_await request;
+        auto data = GetWebData(std::move(request), LoadType::TextOrNull, false,
+                               backup ? MsgType::BakHostKeyFile : MsgType::MainHostKeyFile);
+        if (auto* text = std::get_if<std::string>(&data)) {
+            _keyTxtResult = *text;
+            co_return;
+        }
+    }
+}
+
+bool UpdateWork::CheckTxtFile(const std::string& fileName, int checkSize) {
+    const std::string answer = _keyTxtResult.value_or("");
+    const bool bad = answer.find("html") != std::string::npos || answer.find("HTML") != std::string::npos ||
+                     (checkSize > 0 && static_cast<std::size_t>(checkSize) < answer.size());
+    if (!bad) return false;
+    SetInfoTips(CompositeFormat(FirstLang::FIRST_MSG_1, {fileName}));
+    FirstRecordMsg::Error("utl:" + _updateUrl + " == fileName:" + fileName + " == TxtContent:" + answer,
+                          MsgType::Hijack, true);
+    _updateOk = false;
+    return true;
+}
+
+void UpdateWork::SetCmdUpdateUrl() {
+    const std::string from = "//" + engine::BuildSettings::Get("updatework.publicHostLabel");
+    const std::string to = "//" + engine::BuildSettings::Get("updatework.internalHostLabel");
+    for (std::size_t at = 0; (at = _updateUrl.find(from, at)) != std::string::npos; at += to.size())
+        _updateUrl.replace(at, from.size(), to);
+}
+
+void UpdateWork::LoadAgain() {
+    _isCmd = false;
+    if (_loadingView) _loadingView->CloseAlertBox();
+    StartRoutine(WorkerFunction());
+}
+
+// ---- K: language ----
+
+void UpdateWork::InitCurrLang() {
+    if (!FirstUtil::IsMultLang) return;
+    const std::string stored = engine::Prefs::GetString(FirstUtil::LangKey);
+    if (!stored.empty()) {
+        FirstUtil::CheckLang(stored);
+        return;
+    }
+    FirstUtil::SetLang();
+    engine::Prefs::SetString(FirstUtil::LangKey, FirstUtil::CurrLang);
+    engine::Prefs::Save();
+}
+
+}  // namespace kz9

@@ -1,0 +1,480 @@
+// Whole start-ups against a loopback content server: a package, a writable folder and a content
+// tree; the Player is stepped frame by frame until the hand-off or the stop, then folder contents,
+// FirstUtil fields, the loading screen's texts and the telemetry records are checked.
+#include <gtest/gtest.h>
+#include <lua.hpp>
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/BuildSettings.h"
+#include "engine/core/GameObject.h"
+#include "engine/device/Device.h"
+#include "engine/gui/Button.h"
+#include "engine/gui/Canvas.h"
+#include "engine/gui/RectTransform.h"
+#include "engine/gui/Text.h"
+#include "engine/lua/LuaState.h"
+#include "engine/store/Prefs.h"
+#include "scripting/MainLua.h"
+#include "startup/FirstLoadingView.h"
+#include "startup/FirstUtil.h"
+#include "startup/UpdateWork.h"
+#include "support/ContentFixture.h"
+#include "support/EngineTest.h"
+#include "telemetry/FirstRecordMsg.h"
+
+namespace fs = std::filesystem;
+
+namespace kz9 {
+namespace {
+
+using test::Bytes;
+using test::CrcText;
+
+constexpr int kMaxFrames = 3000;
+
+class StartUpTest : public test::EngineTest {
+protected:
+    void SetUp() override {
+        test::EngineTest::SetUp();
+        fx->StandardPackage();
+    }
+    void TearDown() override {
+        probe.Stop();
+        test::EngineTest::TearDown();
+    }
+
+    // Installs the package and starts UpdateWork on a scene object with its UI references set, as
+    // the first scene has them before the component wakes.
+    void Boot() {
+        fx->BuildPackage();
+        fx->InstallDevice(deviceId);
+        engine::Device::Profile().language = deviceLanguage;
+        for (const auto& [key, value] : settings) engine::BuildSettings::Set(key, value);
+        FirstUtil::ResetStatics();
+        for (const auto& [key, value] : prefsStrings) engine::Prefs::SetString(key, value);
+        probe.Start();
+        auto canvas = engine::GameObject::CreateWith<engine::RectTransform>("UIRoot");
+        canvas->AddComponent<engine::Canvas>();
+        engine::RectOf(*canvas)->set_sizeDelta({720, 1440});
+        host = engine::GameObject::Create("UpdateWork");
+        host->SetActive(false);
+        work = host->AddComponent<UpdateWork>();
+        work->UIParent = std::static_pointer_cast<engine::RectTransform>(canvas->transformPtr());
+        host->SetActive(true);
+    }
+
+    // A new package, folder and server for the next case of a table, on a new Player.
+    void Fresh(const std::string& defineExtra = "") {
+        probe.Stop();
+        host.reset();
+        work.reset();
+        RestartPlayer();
+        fx = std::make_unique<test::ContentFixture>();
+        fx->StandardPackage(defineExtra);
+    }
+
+    bool HandedOver() const { return host && host->GetComponent<MainLua>() != nullptr; }
+    bool RunToHandOver() { return StepUntil(test::WhileServing([&] { return HandedOver(); }), kMaxFrames); }
+
+    // The loading screen's text at `path` below its root ("" when the screen was not built).
+    std::string ViewText(const std::string& path) const {
+        if (!work || !work->_loadingView) return "";
+        auto* node = work->_loadingView->transform().Find(path);
+        if (!node) return "";
+        auto text = node->gameObject().GetComponent<engine::Text>();
+        return text ? text->text() : "";
+    }
+    bool ViewNodeActive(const std::string& path) const {
+        if (!work || !work->_loadingView) return false;
+        auto* node = work->_loadingView->transform().Find(path);
+        return node && node->gameObject().activeInHierarchy();
+    }
+    std::string ProgressLine() const { return ViewText("Trunk/Text_loadingcr"); }
+    bool AlertShown() const { return ViewNodeActive("FirstAlertBox"); }
+
+    std::string Out(const std::string& relative) const {
+        const fs::path p = fs::path(fx->OutDir()) / relative;
+        return fs::exists(p) ? test::ReadFile(p) : std::string("<missing>");
+    }
+    // What the first script that ran says about where it came from (its global FIRST_SOURCE).
+    std::string FirstScriptSource() const {
+        auto host = MainLua::Instance();
+        if (!host || !host->GetEnv()) return "<no Lua host>";
+        lua_State* L = host->GetEnv()->L();
+        lua_getglobal(L, "FIRST_SOURCE");
+        std::string source = lua_isstring(L, -1) ? lua_tostring(L, -1) : "<unset>";
+        lua_pop(L, 1);
+        return source;
+    }
+    std::vector<std::string> RequestPaths() const {
+        std::vector<std::string> paths;
+        for (const auto& r : fx->server.Requests()) paths.push_back(r.path);
+        return paths;
+    }
+    std::size_t CountRequests(const std::string& path) const {
+        std::size_t n = 0;
+        for (const auto& r : fx->server.Requests()) n += r.path == path;
+        return n;
+    }
+    bool HasStep(const std::string& prefix) const {
+        for (const auto& s : FirstUtil::StepLogList)
+            if (s.rfind(prefix + "===", 0) == 0) return true;
+        return false;
+    }
+    // No problem records at all (the start-up reports every failure with one of these types).
+    void ExpectNoProblemRecords() const {
+        for (int type : {1001, 1002, 1003, 1004, 1005, 1007, 3003, 9993, 9994, 9995, 9996})
+            EXPECT_EQ(probe.Count(type), 0u) << type << "\n" << probe.Describe();
+    }
+    void WriteOldOut(const std::string& packVersion, const std::string& firstVersion) {
+        fx->data.Write("out/packVersion.txt", packVersion);
+        fx->data.Write("out/version.txt", packVersion);
+        fx->data.Write("out/firstVersion.txt", firstVersion);
+        fx->data.Write("out/initPack.txt", "0");
+    }
+
+    std::unique_ptr<test::ContentFixture> fx = std::make_unique<test::ContentFixture>();
+    test::StartUpProbe probe;
+    std::string deviceLanguage = "English";
+    std::vector<std::pair<std::string, std::string>> settings;  // build settings of this run
+    std::string deviceId = "dev-0001";
+    std::vector<std::pair<std::string, std::string>> prefsStrings;
+    std::shared_ptr<engine::GameObject> host;
+    std::shared_ptr<UpdateWork> work;
+};
+
+TEST_F(StartUpTest, FirstLaunchCreatesTheFolderAndDownloadsTheNewFirstScripts) {
+    const Bytes server = test::MakeScriptArchive(test::FirstScripts("server"));
+    fx->ServerVersion("1.0.1", server);
+    Boot();
+    ASSERT_TRUE(RunToHandOver()) << ProgressLine() << "\n" << probe.Describe();
+
+    EXPECT_EQ(FirstUtil::PackState, 1);
+    EXPECT_EQ(Out("packVersion.txt"), "1.0.0");
+    EXPECT_EQ(Out("version.txt"), "1.0.0");
+    EXPECT_EQ(Out("initPack.txt"), "0");
+    EXPECT_EQ(Out("firstVersion.txt"), CrcText(server));
+    EXPECT_EQ(test::ReadBytes(fs::path(fx->OutDir()) / "lua_first.ab"), server);
+
+    EXPECT_EQ(FirstUtil::LocalFirstVersion, CrcText(fx->packageScripts));
+    EXPECT_EQ(FirstUtil::OutFirstVersion, CrcText(fx->packageScripts));
+    EXPECT_EQ(FirstUtil::PackVersion, "1.0.0");
+    EXPECT_EQ(FirstUtil::OutVersion, "1.0.0");
+    EXPECT_EQ(FirstUtil::ServerVersion, "1.0.1");
+    EXPECT_EQ(FirstUtil::ServerFirstVersion, CrcText(server));
+    EXPECT_EQ(FirstUtil::UpdateUrl, fx->UpdateRoot());
+    EXPECT_EQ(FirstUtil::LoadRootPath, fx->UpdateRoot() + "1.0.1/");
+    EXPECT_EQ(FirstUtil::LoadRootPathBakHost, fx->server.Url("/cdnres-bak/1.0.1/"));
+    EXPECT_EQ(FirstRecordMsg::game_version, "1.0.1");
+    EXPECT_EQ(FirstUtil::ApkId, "kz9_test");
+    EXPECT_TRUE(FirstUtil::IsShowLog);
+
+    EXPECT_EQ(FirstScriptSource(), "server");
+    EXPECT_EQ(ViewText("Trunk/Text_outversioncr"), "1.0.1");
+    EXPECT_EQ(ViewText("Trunk/Text_loading1cr"), "Please wait");
+    EXPECT_EQ(ProgressLine(), "Loading") << "the first line stays: no failure was shown";
+    EXPECT_TRUE(FirstUtil::FontAb);
+    EXPECT_TRUE(FirstUtil::BgLoading);
+    EXPECT_EQ(RequestPaths(), (std::vector<std::string>{"/cdnres/check.txt", "/cdnres/version.txt",
+                                                        "/cdnres/1.0.1/lua_first.ab"}));
+    for (const char* step : {"InitWorker", "InitCheck:", "FistLuaFinish", "ParseFiristLua"})
+        EXPECT_TRUE(HasStep(step)) << step;
+    ExpectNoProblemRecords();
+}
+
+TEST_F(StartUpTest, PackageChangedResetsTheFolderAndDropsTheOlderFirstScripts) {
+    fx->ServerVersion("1.0.1", fx->packageScripts);
+    WriteOldOut("0.9.0", "deadbeef");
+    fx->data.Write("out/lua_first.ab", test::MakeScriptArchive(test::FirstScripts("older package")));
+    fx->data.Write("out/Android/ui/keep.ab", "left for the scripts");
+    Boot();
+    ASSERT_TRUE(RunToHandOver()) << ProgressLine() << "\n" << probe.Describe();
+
+    EXPECT_EQ(FirstUtil::PackState, 2);
+    EXPECT_EQ(Out("packVersion.txt"), "1.0.0");
+    EXPECT_EQ(Out("version.txt"), "1.0.0");
+    EXPECT_EQ(Out("firstVersion.txt"), CrcText(fx->packageScripts));
+    EXPECT_EQ(Out("initPack.txt"), "0");
+    EXPECT_EQ(Out("lua_first.ab"), "<missing>");
+    EXPECT_EQ(Out("Android/ui/keep.ab"), "left for the scripts");
+    EXPECT_EQ(FirstScriptSource(), "package");
+    EXPECT_EQ(CountRequests("/cdnres/1.0.1/lua_first.ab"), 0u);
+    ExpectNoProblemRecords();
+}
+
+TEST_F(StartUpTest, SameFirstVersionLoadsWithoutDownloadFromTheFolderOrThePackage) {
+    struct Case {
+        const char* name;
+        bool folderHasScripts;
+        std::string expectedSource;
+    };
+    const Case cases[] = {{"folder copy", true, "folder"},
+                          {"packaged copy", false, "package"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fresh();
+        const Bytes folder = test::MakeScriptArchive(test::FirstScripts("folder"));
+        const Bytes& current = c.folderHasScripts ? folder : fx->packageScripts;
+        fx->ServerVersion("1.0.1", current);
+        WriteOldOut("1.0.0", CrcText(current));
+        if (c.folderHasScripts) fx->data.Write("out/lua_first.ab", folder);
+        Boot();
+        ASSERT_TRUE(RunToHandOver()) << ProgressLine() << "\n" << probe.Describe();
+        EXPECT_EQ(FirstUtil::PackState, 0);
+        EXPECT_EQ(FirstScriptSource(), c.expectedSource);
+        EXPECT_EQ(CountRequests("/cdnres/1.0.1/lua_first.ab"), 0u);
+        EXPECT_EQ(Out("firstVersion.txt"), CrcText(current));
+        ExpectNoProblemRecords();
+        probe.Stop();
+    }
+}
+
+TEST_F(StartUpTest, FirstScriptDownloadRetriesOnlyNetworkFailures) {
+    struct Case {
+        const char* name;
+        int mainFailures;       // main-host answers that fail before it serves the archive
+        bool backupServes;
+        bool badChecksum;       // the served archive is not the one version.txt names
+        bool folderBlocked;     // lua_first.ab cannot be written
+        std::vector<std::string> paths;
+        int result;             // 0 ok, else the stop's progress prefix number
+        int recordType;
+        std::size_t records;
+    };
+    const std::string main = "/cdnres/1.0.1/lua_first.ab", bak = "/cdnres-bak/1.0.1/lua_first.ab";
+    const Case cases[] = {
+        {"second attempt (time-stamped main) succeeds", 1, true, false, false, {main, main}, 0, 1002, 1},
+        {"backup host succeeds", 2, true, false, false, {main, main, bak}, 0, 1002, 2},
+        {"all three fail", 2, false, false, false, {main, main, bak}, 12, 1002, 3},
+        {"checksum mismatch is not retried", 0, true, true, false, {main}, 13, 1004, 1},
+        {"store failure is not retried", 0, true, false, true, {main}, 20, 1003, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fresh();
+        const Bytes server = test::MakeScriptArchive(test::FirstScripts("server"));
+        const Bytes served = c.badChecksum ? test::MakeScriptArchive(test::FirstScripts("tampered")) : server;
+        fx->ContentFile("cdnres/check.txt", "");
+        fx->ContentFile("cdnres/version.txt", "version = 1.0.1\nfirstVersion = " + CrcText(server) + "\n");
+        if (c.backupServes) fx->ContentFile("cdnres-bak/1.0.1/lua_first.ab", server);
+        auto failures = std::make_shared<std::atomic<int>>(c.mainFailures);
+        const std::string body(served.begin(), served.end());
+        fx->server.Handle(main, [failures, body](const test::RecordedRequest&) {
+            if (failures->fetch_sub(1) > 0) return test::Reply{503, "busy"};
+            return test::Reply{.status = 200, .body = body, .contentType = "application/octet-stream"};
+        });
+        WriteOldOut("1.0.0", CrcText(fx->packageScripts));
+        if (c.folderBlocked) fs::create_directories(fs::path(fx->OutDir()) / "lua_first.ab");
+        Boot();
+
+        std::vector<std::string> downloads;
+        if (c.result == 0) {
+            ASSERT_TRUE(RunToHandOver()) << ProgressLine() << "\n" << probe.Describe();
+            EXPECT_EQ(Out("firstVersion.txt"), CrcText(server));
+            EXPECT_EQ(FirstScriptSource(), "server");
+        } else {
+            const std::string prefix = c.result == 12   ? test::ContentFixture::LangTexts()["FIRST_MSG_12"]
+                                        : c.result == 13 ? test::ContentFixture::LangTexts()["FIRST_MSG_13"]
+                                                         : test::ContentFixture::LangTexts()["FIRST_MSG_20"];
+            ASSERT_TRUE(StepUntil(test::WhileServing([&] { return ProgressLine() == prefix + "lua_first.ab"; }), kMaxFrames))
+                << ProgressLine() << "\n" << probe.Describe();
+            StepFrames(30);
+            EXPECT_FALSE(HandedOver());
+            EXPECT_EQ(Out("firstVersion.txt"), CrcText(fx->packageScripts)) << "the old first version stays";
+        }
+        for (const auto& p : RequestPaths())
+            if (p == main || p == bak) downloads.push_back(p);
+        EXPECT_EQ(downloads, c.paths);
+        EXPECT_EQ(probe.Count(c.recordType), c.records) << probe.Describe();
+        probe.Stop();
+    }
+}
+
+TEST_F(StartUpTest, HijackedCheckFileShowsTheAlertAndRecordsTheAnswer) {
+    fx->ServerVersion("1.0.1", fx->packageScripts, "<html><body>Welcome to the hotel network</body></html>");
+    Boot();
+    ASSERT_TRUE(StepUntil(test::WhileServing([&] { return AlertShown(); }), kMaxFrames)) << probe.Describe();
+    EXPECT_EQ(ViewText("FirstAlertBox/Text_msgcr"), "web page instead of check.txt");
+    EXPECT_EQ(ProgressLine(), "web page instead of check.txt");
+    EXPECT_TRUE(probe.HasRecord(1007, "utl:" + fx->UpdateRoot() +
+                                          " == fileName:check.txt == TxtContent:<html><body>Welcome"))
+        << probe.Describe();
+    StepFrames(30);
+    EXPECT_EQ(CountRequests("/cdnres/version.txt"), 0u);
+    EXPECT_FALSE(HandedOver());
+}
+
+TEST_F(StartUpTest, UnreachableCheckFileAlertsAndLoadAgainResumes) {
+    fx->ContentFile("cdnres/version.txt", "version = 1.0.1\nfirstVersion = " + CrcText(fx->packageScripts) + "\n");
+    Boot();
+    ASSERT_TRUE(StepUntil(test::WhileServing([&] { return AlertShown(); }), kMaxFrames)) << probe.Describe();
+    EXPECT_EQ(ViewText("FirstAlertBox/Text_msgcr"), "could not fetch check.txt");
+    EXPECT_EQ(ProgressLine(), "start-up check failed");
+    EXPECT_EQ(RequestPaths(),
+              (std::vector<std::string>{"/cdnres/check.txt", "/cdnres/check.txt", "/cdnres-bak/check.txt"}));
+    EXPECT_EQ(probe.Count(9996), 2u) << probe.Describe();
+    EXPECT_EQ(probe.Count(9994), 1u) << probe.Describe();
+    EXPECT_TRUE(probe.HasRecord(9996, "MainHost Download Error:\nurl:" + fx->UpdateRoot() + "check.txt\n"));
+
+    // The server comes back; the alert's confirm runs LoadAgain.
+    fx->ContentFile("cdnres/check.txt", "");
+    auto* ok = work->_loadingView->transform().Find("FirstAlertBox/btn_rightcr");
+    ASSERT_TRUE(ok);
+    ok->gameObject().GetComponent<engine::Button>()->onClick();
+    ASSERT_TRUE(RunToHandOver()) << ProgressLine() << "\n" << probe.Describe();
+    EXPECT_FALSE(AlertShown());
+    EXPECT_EQ(FirstScriptSource(), "package");
+}
+
+TEST_F(StartUpTest, StoreReviewOfASingleLanguagePackageUsesThePackageContent) {
+    fx->ServerVersion("1.0.1", test::MakeScriptArchive(test::FirstScripts("server")),
+                     "com.kz9.game_1.0.0;;;1;0;5\n");
+    Boot();
+    ASSERT_TRUE(RunToHandOver()) << ProgressLine() << "\n" << probe.Describe();
+    EXPECT_TRUE(FirstUtil::IsShenHe);
+    EXPECT_EQ(FirstUtil::CheckYCCtr, "1");
+    EXPECT_EQ(CountRequests("/cdnres/version.txt"), 0u);
+    EXPECT_EQ(work->GetProcessPercent(), 100.f);
+    EXPECT_EQ(FirstUtil::LoadRootPath, fx->UpdateRoot() + "1.0.0/");
+    EXPECT_EQ(FirstUtil::ServerVersion, "1.0.0");
+    EXPECT_EQ(FirstUtil::OutVersion, "1.0.0");
+    EXPECT_EQ(FirstUtil::ServerFirstVersion, FirstUtil::LocalFirstVersion);
+    EXPECT_EQ(FirstRecordMsg::game_version, "1.0.0");
+    EXPECT_EQ(FirstScriptSource(), "package");
+    EXPECT_TRUE(HasStep("InitCheck:1"));
+}
+
+TEST_F(StartUpTest, NoCheckFetchesTheCheckFileButAppliesNothing) {
+    fx->StandardPackage("nocheck = 1\n");
+    fx->ServerVersion("1.0.1", fx->packageScripts,
+                     "com.kz9.game;" + fx->server.Url("/elsewhere/") + ";" + fx->server.Url("/sl2") + ";1;0;5\n");
+    Boot();
+    ASSERT_TRUE(RunToHandOver()) << ProgressLine() << "\n" << probe.Describe();
+    EXPECT_EQ(FirstUtil::NoCheck, 1);
+    EXPECT_EQ(CountRequests("/cdnres/check.txt"), 1u);
+    EXPECT_EQ(FirstUtil::UpdateUrl, fx->UpdateRoot());
+    EXPECT_EQ(FirstUtil::ServerlistUrl, fx->server.Url("/serverlist.txt"));
+    EXPECT_FALSE(FirstUtil::IsShenHe);
+    EXPECT_EQ(FirstUtil::CheckTxt, "");
+    EXPECT_EQ(CountRequests("/cdnres/version.txt"), 1u);
+}
+
+TEST_F(StartUpTest, GreyReleaseSwitchesTheUpdateRootForListedDevices) {
+    struct Case {
+        const char* name;
+        std::string deviceId;
+        bool switched;
+    };
+    const Case cases[] = {{"listed device", "dev-0001", true}, {"other device", "dev-9999", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fresh();
+        const std::string gray = fx->server.Url("/gray/");
+        const Bytes grayScripts = test::MakeScriptArchive(test::FirstScripts("gray"));
+        fx->ServerVersion("1.0.1", fx->packageScripts,
+                         "com.kz9.game;" + fx->UpdateRoot() + ";" + fx->server.Url("/sl") + ";0;0;5\n"
+                         "grayupdate,dev-7777|dev-0001," + gray + "," + fx->server.Url("/gray-sl") + "\n");
+        fx->ContentFile("gray/version.txt", "version = 2.0.0\nfirstVersion = " + CrcText(grayScripts) + "\n");
+        fx->ContentFile("gray/2.0.0/lua_first.ab", grayScripts);
+        deviceId = c.deviceId;
+        Boot();
+        ASSERT_TRUE(RunToHandOver()) << ProgressLine() << "\n" << probe.Describe();
+        EXPECT_EQ(FirstUtil::UpdateUrl, c.switched ? gray : fx->UpdateRoot());
+        EXPECT_EQ(FirstUtil::ServerlistUrl, fx->server.Url(c.switched ? "/gray-sl" : "/sl"));
+        EXPECT_EQ(FirstScriptSource(), c.switched ? "gray" : "package");
+        probe.Stop();
+    }
+}
+
+TEST_F(StartUpTest, FiveFingersDuringStartUpEnterCommandMode) {
+    fx->ServerVersion("1.0.1", fx->packageScripts);
+    engine::Device::set_touchCount(5);
+    Boot();
+    engine::Device::set_touchCount(5);
+    ASSERT_TRUE(StepUntil(test::WhileServing([&] { return ViewNodeActive("Trunk/btn_forceupdatecr"); }), kMaxFrames))
+        << probe.Describe();
+    EXPECT_TRUE(FirstUtil::IsTestMode);
+    EXPECT_TRUE(work->_isCmd);
+    EXPECT_TRUE(ViewNodeActive("Trunk/btn_inrescr"));
+    EXPECT_TRUE(ViewNodeActive("Trunk/btn_logcr"));
+    engine::Device::set_touchCount(0);
+    StepFrames(30);
+    EXPECT_EQ(fx->server.RequestCount(), 0u) << "the server is not asked in command mode";
+    EXPECT_TRUE(HasStep("InitWorker"));
+    EXPECT_FALSE(HandedOver());
+}
+
+TEST_F(StartUpTest, XoredPackageWithReplacementNamesStartsUp) {
+    constexpr std::uint8_t key = 0x3c;
+    // The package stores its define file under another name and says so in firstkey.txt.
+    const std::string define = test::ReadFile(fx->packRoot / "gameDefine.txt");
+    fs::remove(fx->packRoot / "gameDefine.txt");
+    fx->PackageFile("gd_0042.txt", define);
+    fx->PackageFile("firstkey.txt", "gameDefine.txt\tgd_0042.txt\n");
+    fx->XorPackage(key);
+    fx->ServerVersion("1.0.1", fx->packageScripts);
+    settings.push_back({"startup.xorKey", std::to_string(key)});
+    Boot();
+    ASSERT_EQ(FirstUtil::XorKey, key);
+    ASSERT_TRUE(RunToHandOver()) << ProgressLine() << "\n" << probe.Describe();
+    EXPECT_EQ(FirstUtil::PackVersion, "1.0.0");
+    EXPECT_EQ(FirstUtil::ApkId, "kz9_test");
+    EXPECT_EQ(FirstUtil::UpdateUrl, fx->UpdateRoot());
+    EXPECT_EQ(ViewText("Trunk/Text_loading1cr"), "Please wait");
+    EXPECT_TRUE(FirstUtil::FontAb);
+    EXPECT_TRUE(FirstUtil::BgLoading);
+    EXPECT_EQ(FirstScriptSource(), "package");
+    ExpectNoProblemRecords();
+}
+
+TEST_F(StartUpTest, MultiLanguagePackageUsesLanguageAndMainLanguageRoots) {
+    struct Case {
+        const char* name;
+        std::string stored;  // LangKey before the start
+        std::string deviceLanguage;
+    };
+    const Case cases[] = {{"stored choice", "th", "English"}, {"device language", "", "Thai"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fresh("Langs = cn,en,th\ndefaultLang = en\n");
+        fx->PackageFile("Langs/th/FirstLang.txt", "FIRST_MSG_31=rao\n");
+        const Bytes server = test::MakeScriptArchive(test::FirstScripts("server"));
+        fx->ContentFile("cdnres/check.txt", "");
+        fx->ContentFile("cdnres/version.txt", "version = 1.0.1\nfirstVersion = " + CrcText(server) + "\n");
+        fx->ContentFile("cdnres/1.0.1/cn/lua_first.ab", server);
+        prefsStrings.clear();
+        if (!c.stored.empty()) prefsStrings.push_back({FirstUtil::LangKey, c.stored});
+        deviceLanguage = c.deviceLanguage;
+        Boot();
+        ASSERT_TRUE(RunToHandOver()) << ProgressLine() << "\n" << probe.Describe();
+        EXPECT_EQ(FirstUtil::CurrLang, "th");
+        EXPECT_EQ(engine::Prefs::GetString(FirstUtil::LangKey), "th");
+        EXPECT_EQ(ViewText("Trunk/Text_loading1cr"), "rao");
+        EXPECT_EQ(FirstUtil::LoadRootPath, fx->UpdateRoot() + "1.0.1/th/");
+        EXPECT_EQ(work->_loadRootMain, fx->UpdateRoot() + "1.0.1/cn/");
+        EXPECT_EQ(work->_loadRootMainBak, fx->server.Url("/cdnres-bak/1.0.1/cn/"));
+        EXPECT_EQ(CountRequests("/cdnres/1.0.1/cn/lua_first.ab"), 1u);
+        EXPECT_EQ(FirstScriptSource(), "server");
+        probe.Stop();
+    }
+}
+
+TEST_F(StartUpTest, ExitAppAfterTheHandOverEndsTheRunWithoutEndingTheProcess) {
+    fx->ServerVersion("1.0.1", fx->packageScripts);
+    Boot();
+    ASSERT_TRUE(RunToHandOver()) << probe.Describe();
+    ASSERT_TRUE(fs::exists(fx->OutDir()));
+    FirstUtil::ExitApp(true);
+    StepFrames(1);
+    EXPECT_TRUE(player().quitRequested());
+    EXPECT_EQ(player().exitCode(), 0);
+    EXPECT_FALSE(fs::exists(fx->OutDir()));
+}
+
+}  // namespace
+}  // namespace kz9
