@@ -11,6 +11,7 @@
 
 #include "engine/console/Console.h"
 #include "startup/StartupFilesFixture.h"
+#include "telemetry/FirstRecordMsg.h"
 #include "telemetry/MsgType.h"
 
 namespace kz9::test {
@@ -124,8 +125,10 @@ TEST_F(FileOpsTest, ConfineJoinsInsidePathsAndReportsRefusals) {
               "/data/out/ui/a.ab");
     EXPECT_TRUE(engine::Console::Lines(engine::LogChannel::Error).empty());
 
+    std::size_t queued = FirstRecordMsg::QueueCount();
     EXPECT_EQ(FileOps::Confine("/data/out/", "../x", MsgType::HandleFileException, "DeleteRootFile"),
               std::nullopt);
+    EXPECT_EQ(FirstRecordMsg::QueueCount(), queued + 1);
     EXPECT_TRUE(engine::Console::Contains(engine::LogChannel::Error, "../x ::: Operation:DeleteRootFile"));
 }
 

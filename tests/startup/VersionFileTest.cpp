@@ -10,6 +10,7 @@
 
 #include "engine/console/Console.h"
 #include "startup/StartupFilesFixture.h"
+#include "telemetry/FirstRecordMsg.h"
 
 namespace kz9::test {
 namespace {
@@ -79,6 +80,7 @@ TEST_F(VersionFileTest, FailedResetKeepsTheOldFilesWholeAndReportsEach) {
     rlimit lim = old;
     lim.rlim_cur = 64 * 1024;
     setrlimit(RLIMIT_FSIZE, &lim);
+    std::size_t queued = FirstRecordMsg::QueueCount();
     bool ok = VersionFile::ResetPackData();
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, SIG_DFL);
@@ -89,6 +91,7 @@ TEST_F(VersionFileTest, FailedResetKeepsTheOldFilesWholeAndReportsEach) {
     EXPECT_EQ(Read("firstVersion.txt"), "5d1e0c");  // the small files were still written
     EXPECT_EQ(Read("initPack.txt"), "0");
     EXPECT_EQ(engine::Console::Lines(engine::LogChannel::Exception).size(), 2u);
+    EXPECT_EQ(FirstRecordMsg::QueueCount(), queued + 2);
 }
 
 TEST_F(VersionFileTest, ResetInitPackWritesZero) {
