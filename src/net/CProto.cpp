@@ -5,13 +5,17 @@
 #include <string>
 
 #include "engine/core/StaticState.h"
+#include "scripting/MainLua.h"
 
 namespace kz9::Client {
 namespace {
-
-void DefaultReceiver(std::string_view, int, bool);
-CProto::Receiver gReceiver = &DefaultReceiver;
-
+// The Lua host's receivers; without a host there are no scripts to deliver to.
+void ToHost(std::string_view body, int socketType, bool all) {
+    auto host = MainLua::Instance();
+    if (!host) return;
+    std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(body.data()), body.size());
+    all ? host->ListenerAllToc(bytes, socketType) : host->ListenerToc(bytes, socketType);
+}
 }  // namespace
 
 KZ9_STATIC_RESET(CProto) { CProto::ResetStatics(); }
@@ -25,7 +29,6 @@ void CProto::ResetStatics() {
     PType_Pong = 6;
     PackHeadSize = 2;
     ListenTypes.clear();
-    gReceiver = &DefaultReceiver;
 }
 
 int CProto::UnWrapperBytes(const std::uint8_t* buffer, std::size_t bufferLength, int recvLen) {
@@ -57,19 +60,11 @@ bool CProto::IsListened(int kind) {
 int CProto::Deliver(std::string_view body, int socketType) {
     const int kind = static_cast<std::uint8_t>(body[0]);
     if (kind == PType_Buff || kind == PType_Pong)
-        gReceiver(body, socketType, false);
+        ToHost(body, socketType, false);
     else if (IsListened(kind))
-        gReceiver(body, socketType, true);
+        ToHost(body, socketType, true);
     return kind;
 }
 
-void CProto::SetReceiver(Receiver receiver) { gReceiver = receiver ? receiver : &DefaultReceiver; }
-
-CProto::Receiver CProto::GetReceiver() { return gReceiver; }
-
-namespace {
-// Until the Lua host is wired in, frames have nowhere to go.
-void DefaultReceiver(std::string_view, int, bool) {}
-}  // namespace
 
 }  // namespace kz9::Client

@@ -31,15 +31,10 @@ struct CProto {
     // carry no kind: they are removed and skipped.
     static int BytesToProto(std::vector<std::uint8_t>& buffer, std::uint8_t socketType, int& recvLen);
 
-    // Hands one body (kind byte first, not empty) to the scripts by its kind and returns the kind:
-    // PType_Buff and PType_Pong go to ListenerToc, kinds in ListenTypes to ListenerAllToc, the rest
-    // is dropped.
+    // Hands one body (kind byte first, not empty) to the Lua host (MainLua) by its kind and returns
+    // the kind: PType_Buff and PType_Pong go to ListenerToc, kinds in ListenTypes to ListenerAllToc,
+    // the rest is dropped. Script errors propagate.
     static int Deliver(std::string_view body, int socketType);
-
-    // Where delivered bodies go: the Lua host's ListenerToc / ListenerAllToc. `all` selects the second.
-    using Receiver = void (*)(std::string_view body, int socketType, bool all);
-    static void SetReceiver(Receiver receiver);  // nullptr restores the Lua host
-    static Receiver GetReceiver();
 
     static bool IsListened(int kind);
     static void ResetStatics();

@@ -2,6 +2,7 @@
 // Byte arrays cross as Lua strings; out-parameters come back as extra results.
 #include "engine/lua/LuaExport.h"
 #include "net/CProto.h"
+#include "net/ClientCmd.h"
 #include "net/CryptoUtil.h"
 #include "net/ProtoLayer.h"
 #include "net/SocketLayer.h"
@@ -120,6 +121,15 @@ KZ9_LUA_EXPORTS(Net) {
             *newRecvLen = len;
             return kind;
         });
+
+    x.Class<ClientCmd>("ClientCmd")
+        .Base<engine::Component>()
+        .Field("Cmd", &ClientCmd::Cmd)
+        .Field("Type", &ClientCmd::Type)
+        .Field("Param1", &ClientCmd::Param1)
+        .Field("Param2", &ClientCmd::Param2)
+        .Field("Param3", &ClientCmd::Param3)
+        .Method("Send", &ClientCmd::Send);
 
     x.Class<CryptoUtil>("CryptoUtil")
         .StaticProperty("SecretKey", [] { return CryptoUtil::SecretKey(); },

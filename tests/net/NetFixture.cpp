@@ -2,8 +2,9 @@
 
 #include <lua.hpp>
 
-#include "engine/core/StaticState.h"
-#include "net/CProto.h"
+#include "engine/assets/Asset.h"
+#include "engine/core/GameObject.h"
+#include "scripting/MainLua.h"
 
 namespace kz9::test {
 namespace {
@@ -14,20 +15,6 @@ std::vector<NetRecord> gRecords;
 void Capture(const std::string& text, int type, bool isRepeat) {
     std::lock_guard lock(gMutex);
     gRecords.push_back({text, type, isRepeat});
-}
-
-lua_State* gLua = nullptr;
-
-void ToLua(std::string_view body, int socketType, bool all) {
-    lua_State* L = gLua;
-    lua_getglobal(L, all ? "ListenerAllToc" : "ListenerToc");
-    if (!lua_isfunction(L, -1)) {
-        lua_pop(L, 1);
-        return;
-    }
-    lua_pushlstring(L, body.data(), body.size());
-    lua_pushinteger(L, socketType);
-    lua_call(L, 2, 0);
 }
 
 }  // namespace
@@ -52,9 +39,8 @@ std::vector<NetRecord> RecordCapture::OfType(int type) const {
     return out;
 }
 
-LuaFrames::LuaFrames() : L_(luaL_newstate()) {
-    luaL_openlibs(L_);
-    Run(R"(
+LuaFrames::LuaFrames(const std::string& extra) {
+    std::string first = R"(
         got = {}
         function ListenerToc(bytes, socketType)
             got[#got + 1] = {kind = bytes:byte(1), body = bytes, type = socketType, all = false}
@@ -62,16 +48,15 @@ LuaFrames::LuaFrames() : L_(luaL_newstate()) {
         function ListenerAllToc(bytes, socketType)
             got[#got + 1] = {kind = bytes:byte(1), body = bytes, type = socketType, all = true}
         end
-    )");
-    gLua = L_;
-    Client::CProto::SetReceiver(&ToLua);
+    )" + extra;
+    MainLua::LuaDic["First.FirstLua"] =
+        std::make_shared<engine::TextAsset>(
+        "First.FirstLua", std::vector<std::uint8_t>(first.begin(), first.end()));
+    host_ = engine::GameObject::Create("Main")->AddComponent<MainLua>();
+    L_ = host_->GetEnv()->L();
 }
 
-LuaFrames::~LuaFrames() {
-    Client::CProto::SetReceiver(nullptr);
-    gLua = nullptr;
-    lua_close(L_);
-}
+engine::LuaState& LuaFrames::Env() const { return *host_->GetEnv(); }
 
 void LuaFrames::Run(const std::string& chunk) {
     if (luaL_dostring(L_, chunk.c_str()) != LUA_OK) {

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "engine/core/StaticState.h"
+#include "engine/core/GameObject.h"
 #include "engine/lua/LuaCall.h"
+#include "net/ClientCmd.h"
 #include "engine/lua/LuaState.h"
-#include "net/CProto.h"
 #include "net/NetFixture.h"
 #include "support/GameTestServer.h"
 
@@ -12,31 +12,24 @@ namespace {
 
 using test::PollUntil;
 
-engine::LuaState* gState = nullptr;
-
-void ToState(std::string_view body, int socketType, bool all) {
-    auto f = gState->GetFunction(all ? "ListenerAllToc" : "ListenerToc");
-    if (f) f.Call(body, socketType);
-}
-
-class NetLuaExportsTest : public ::testing::Test {
+// Scripts reach the connection classes through the Lua host's state; frames come back through its
+// receivers.
+class NetLuaExportsTest : public test::EngineTest {
 protected:
     void SetUp() override {
-        engine::StaticState::ResetAll();
-        gState = &lua_;
-        Client::CProto::SetReceiver(&ToState);
+        EngineTest::SetUp();
+        lua_ = std::make_unique<test::LuaFrames>();
     }
     void TearDown() override {
-        lua_.DoString("if p then p:Close(true) end p = nil collectgarbage()");
-        Client::CProto::SetReceiver(nullptr);
-        gState = nullptr;
-        engine::StaticState::ResetAll();
+        lua_->Env().DoString("if p then p:Close(true) end p = nil collectgarbage()");
+        lua_.reset();
+        EngineTest::TearDown();
     }
-    std::string GlobalText(const char* name) {
-        lua_.DoString(std::string("function _get() return tostring(") + name + ") end");
-        return lua_.GetFunction("_get").Call<std::string>();
+    std::string GlobalText(const std::string& expr) {
+        lua_->Env().DoString("function _get() return tostring(" + expr + ") end");
+        return lua_->Env().GetFunction("_get").Call<std::string>();
     }
-    engine::LuaState lua_;
+    std::unique_ptr<test::LuaFrames> lua_;
     test::RecordCapture records_;
 };
 
@@ -44,7 +37,7 @@ protected:
 TEST_F(NetLuaExportsTest, ScriptsDriveAConnection) {
     auto server = test::GameTestServer::Start("127.0.0.1");
     ASSERT_TRUE(server);
-    lua_.DoString(R"(
+    lua_->Env().DoString(R"(
         frames = {}
         function ListenerToc(bytes, t) frames[#frames + 1] = {bytes, t, false} end
         function ListenerAllToc(bytes, t) frames[#frames + 1] = {bytes, t, true} end
@@ -79,8 +72,8 @@ TEST_F(NetLuaExportsTest, ScriptsDriveAConnection) {
             return state
         end
     )");
-    lua_.DoString("p.client:Connect('127.0.0.1', " + std::to_string(server->Port()) + ", false)");
-    auto step = lua_.GetFunction("Step");
+    lua_->Env().DoString("p.client:Connect('127.0.0.1', " + std::to_string(server->Port()) + ", false)");
+    auto step = lua_->Env().GetFunction("Step");
     ASSERT_TRUE(PollUntil([&] { return step.Call<std::string>() == "done"; }));
     EXPECT_EQ(GlobalText("answer == string.char(0, 10, 2) .. 'connected'"), "true");
     // Kind 3 through ListenerToc, kind 4 (listened) through ListenerAllToc, the pong through ListenerToc.
@@ -92,7 +85,7 @@ TEST_F(NetLuaExportsTest, ScriptsDriveAConnection) {
     EXPECT_EQ(GlobalText("p.SendPackID"), "2");
     EXPECT_EQ(GlobalText("p.recvLen"), "0");
     EXPECT_EQ(GlobalText("p.client.IsSockeException"), "false");
-    lua_.DoString("p:Close(false)");
+    lua_->Env().DoString("p:Close(false)");
     EXPECT_EQ(GlobalText("p.client.Connected"), "false");
     EXPECT_EQ(GlobalText("p.SendPackID"), "2");
 }
@@ -114,6 +107,18 @@ TEST_F(NetLuaExportsTest, StaticSurfaces) {
         {"SocketLayer.IsSendApm", "true"},
     };
     for (auto [expr, expected] : cases) EXPECT_EQ(GlobalText(expr), expected) << expr;
+}
+
+TEST_F(NetLuaExportsTest, ClientCmdSendsCleanedTextsToTheCommandSlot) {
+    lua_->Env().DoString("function SendClientCmd(c, a, b, d, t) sent = table.concat({c, a, b, d, t}, '|') end");
+    auto cmd = engine::GameObject::Create("Debug")->AddComponent<ClientCmd>();
+    EXPECT_EQ(cmd->Cmd + "|" + cmd->Param1 + "|" + cmd->Param2 + "|" + cmd->Param3, "lv:10|135|83|");
+    cmd->Cmd = "  gm:\tadd item\r\n ";
+    cmd->Param1 = "\n1\t2 ";
+    cmd->Param3 = " \t\r\n";
+    cmd->Type = 3;
+    cmd->Send();
+    EXPECT_EQ(GlobalText("sent"), "gm:add item|12|83||3");
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <lua.hpp>
 
-#include "engine/core/StaticState.h"
 #include "net/CProto.h"
 #include "net/NetFixture.h"
 #include "net/ProtoLayer.h"
@@ -20,10 +19,10 @@ using test::Concat;
 using test::GameTestServer;
 using test::PollUntil;
 
-class ProtoLayerTest : public ::testing::TestWithParam<const char*> {
+class ProtoLayerTest : public test::LoopbackEngineTest {
 protected:
     void SetUp() override {
-        engine::StaticState::ResetAll();
+        EngineTest::SetUp();
         server_ = GameTestServer::Start(GetParam());
         if (!server_) GTEST_SKIP() << GetParam() << " cannot be bound here";
         lua_ = std::make_unique<test::LuaFrames>();
@@ -31,7 +30,7 @@ protected:
     void TearDown() override {
         proto_.reset();
         lua_.reset();
-        engine::StaticState::ResetAll();
+        EngineTest::TearDown();
     }
     ProtoLayer& Connect(int bufferSize = 1024) {
         proto_ = std::make_unique<ProtoLayer>(bufferSize, GameServer::Frame(5, "hb"));
@@ -268,10 +267,33 @@ TEST_P(ProtoLayerTest, FrameLargerThanTheBufferBreaksTheConnection) {
     EXPECT_EQ(lua_->Count(), 2);
 }
 
+// A script error in a receiver leaves the buffer consistent: the next ReceiveAll goes on with the
+// frame after the one that failed.
+TEST_P(ProtoLayerTest, ScriptErrorInAReceiverPropagatesAndLosesNothingAfter) {
+    auto& p = Connect();
+    lua_->Run("function ListenerToc(b, t) if b:sub(2) == 'boom' then error('bad frame') end got[#got + 1] = {body = b} end");
+    server_->SendRaw(Concat({GameServer::Frame(3, "one"), GameServer::Frame(3, "boom"), GameServer::Frame(3, "three")}));
+    bool threw = false;
+    ASSERT_TRUE(PollUntil([&] { return threw; }, 5s, [&] {
+        try {
+            p.ReceiveAll();
+        } catch (const std::exception& e) {
+            threw = std::string(e.what()).find("bad frame") != std::string::npos;
+        }
+    }));
+    p.ReceiveAll();
+    ASSERT_EQ(lua_->Count(), 2);
+    EXPECT_EQ(lua_->Body(1), "\x03one");
+    EXPECT_EQ(lua_->Body(2), "\x03three");
+    EXPECT_EQ(p.recvLen, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Loopback, ProtoLayerTest, ::testing::ValuesIn(test::kLoopbacks),
                          [](const auto& info) { return std::string(info.param) == "::1" ? "IPv6" : "IPv4"; });
 
-TEST(CProtoTest, UnWrapperBytesNeedsTheWholeFrame) {
+using CProtoTest = test::EngineTest;
+
+TEST_F(CProtoTest, UnWrapperBytesNeedsTheWholeFrame) {
     struct Case {
         std::vector<std::uint8_t> buffer;
         int recvLen;
@@ -289,8 +311,7 @@ TEST(CProtoTest, UnWrapperBytesNeedsTheWholeFrame) {
     for (const auto& c : cases) EXPECT_EQ(CProto::UnWrapperBytes(c.buffer, c.recvLen), c.expected);
 }
 
-TEST(CProtoTest, BytesToProtoCutsTheFirstFrameAndMovesTheRest) {
-    engine::StaticState::ResetAll();
+TEST_F(CProtoTest, BytesToProtoCutsTheFirstFrameAndMovesTheRest) {
     test::LuaFrames lua;
     auto buffer = Concat({Bytes({0x00, 0x00}), GameServer::Frame(6, "p"), GameServer::Frame(4, "j"), Bytes({0x00})});
     int recvLen = int(buffer.size());

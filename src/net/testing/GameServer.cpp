@@ -179,6 +179,11 @@ struct GameServer::Impl {
         return pieces;
     }
 
+    void Send(Session* to, const std::vector<std::uint8_t>& bytes) {
+        if (to) return to->Queue({{bytes, 0}});
+        ToAll(bytes, false);
+    }
+
     void ToAll(const std::vector<std::uint8_t>& bytes, bool shaped) {
         for (auto& s : sessions) s->Queue(shaped ? Shape(bytes) : std::vector<Piece>{{bytes, 0}});
     }
@@ -191,14 +196,15 @@ struct GameServer::Impl {
         if (body.empty()) return;
         const auto kind = static_cast<std::uint8_t>(body[0]);
         std::string_view payload = std::string_view(body).substr(1);
-        if (kind == KindControl) return RunCommand(std::string(payload));
+        if (kind == KindControl) return RunCommand(std::string(payload), &s);
         if (kind == kConnect)
             return s.Queue(Shape(Frame(kConnect, payload.starts_with("reconnect") ? "reconnected" : "connected")));
         if (kind == kPing) return s.Queue(Shape(Frame(kPong, payload)));
         s.Queue(Shape(FrameOfBody(body)));
     }
 
-    void RunCommand(const std::string& text) {
+    // Commands in a frame act on the connection that sent them; those from C++ on every connection.
+    void RunCommand(const std::string& text, Session* from = nullptr) {
         std::istringstream in(text);
         std::string verb;
         in >> verb;
@@ -220,12 +226,13 @@ struct GameServer::Impl {
         } else if (verb == "delay") {
             in >> pieceDelayMs;
         } else if (verb == "close" || verb == "reset") {
+            if (from) return from->Close(verb == "reset");
             auto all = sessions;
             for (auto& s : all) s->Close(verb == "reset");
         } else if (verb == "badlength") {
             std::vector<std::uint8_t> bad{0xFF, 0xFF};
             bad.resize(12, 0x03);
-            ToAll(bad, false);
+            Send(from, bad);
         } else if (verb == "burst") {
             int count = 0, size = 16;
             in >> count >> size;
@@ -241,7 +248,7 @@ struct GameServer::Impl {
                 if (size >= 5)
                     for (int b = 0; b < 4; ++b) bytes[at + 1 + std::size_t(b)] = std::uint8_t(std::uint32_t(i) >> (24 - 8 * b));
             }
-            ToAll(bytes, false);
+            Send(from, bytes);
         } else {
             engine::Console::Warning("game server: unknown command \"" + text + "\"");
         }

@@ -2,7 +2,8 @@
 // A small game server for tests and the demo, on loopback TCP: it answers the connect and reconnect
 // handshakes (kind 2; a payload starting with "reconnect" gets "reconnected", any other "connected"),
 // answers a heartbeat (kind 5) with a pong (kind 6, same payload), echoes every other frame, and takes
-// commands, from C++ or in a frame of kind KindControl whose payload is the command text:
+// commands, from C++ (for every connection) or in a frame of kind KindControl whose payload is the
+// command text (close, reset, badlength and burst then act on the sender's connection only):
 //   split <offset>...   cut each later outbound frame at these byte offsets (written apart)
 //   split random [seed] cut each later outbound frame at one to three random offsets
 //   split off           whole frames again
