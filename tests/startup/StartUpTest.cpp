@@ -57,6 +57,7 @@ protected:
         for (const auto& [key, value] : settings) engine::BuildSettings::Set(key, value);
         FirstUtil::ResetStatics();
         for (const auto& [key, value] : prefsStrings) engine::Prefs::SetString(key, value);
+        for (const auto& [key, value] : prefsInts) engine::Prefs::SetInt(key, value);
         probe.Start();
         auto canvas = engine::GameObject::CreateWith<engine::RectTransform>("UIRoot");
         canvas->AddComponent<engine::Canvas>();
@@ -144,6 +145,7 @@ protected:
     std::vector<std::pair<std::string, std::string>> settings;  // build settings of this run
     std::string deviceId = "dev-0001";
     std::vector<std::pair<std::string, std::string>> prefsStrings;
+    std::vector<std::pair<std::string, long long>> prefsInts;
     std::shared_ptr<engine::GameObject> host;
     std::shared_ptr<UpdateWork> work;
 };
@@ -389,6 +391,22 @@ TEST_F(StartUpTest, GreyReleaseSwitchesTheUpdateRootForListedDevices) {
         EXPECT_EQ(FirstScriptSource(), c.switched ? "gray" : "package");
         probe.Stop();
     }
+}
+
+TEST_F(StartUpTest, InternalTestModeFromThePreferenceStoreUsesTheInternalHost) {
+    fx->ServerVersion("1.0.1", fx->packageScripts,
+                      "com.kz9.game;" + fx->server.Url("/elsewhere/") + ";;0;0;5\n");
+    settings = {{"updatework.publicHostLabel", "127.0.0.1"}, {"updatework.internalHostLabel", "localhost"}};
+    prefsInts = {{FirstUtil::UseInTag, 1}};
+    Boot();
+    ASSERT_TRUE(RunToHandOver()) << ProgressLine() << "\n" << probe.Describe();
+    EXPECT_EQ(FirstUtil::UseIn, 1);
+    EXPECT_TRUE(FirstUtil::IsTestMode);
+    EXPECT_TRUE(FirstUtil::IsShowLog);
+    EXPECT_EQ(FirstUtil::NoCheck, 1) << "without an XOR key internal-test mode skips the check file's choice";
+    const std::string internalRoot = "http://localhost:" + std::to_string(fx->server.port()) + "/cdnres/";
+    EXPECT_EQ(FirstUtil::UpdateUrl, internalRoot);
+    EXPECT_EQ(fx->server.LastRequest()->Header("Host"), "localhost:" + std::to_string(fx->server.port()));
 }
 
 TEST_F(StartUpTest, FiveFingersDuringStartUpEnterCommandMode) {

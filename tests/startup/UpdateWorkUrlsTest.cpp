@@ -166,6 +166,12 @@ TEST_F(UpdateWorkUrlsTest, BackupRootsReplaceEveryCdnLabelOnlyWhileBackupIsOn) {
     EXPECT_EQ(work->_loadRootMainBak, "");
 }
 
+TEST_F(UpdateWorkUrlsTest, CommandUpdateUrlSwapsOnlyTheHostLabel) {
+    work->_updateUrl = "http://cdnres.example.com/cdnres/game/";
+    work->SetCmdUpdateUrl();
+    EXPECT_EQ(work->_updateUrl, "http://cdnres-in.example.com/cdnres/game/");
+}
+
 TEST_F(UpdateWorkUrlsTest, TimeStampCountsSecondsFrom1601) {
     const long long before = SecondsSince1601();
     const long long stamp = std::stoll(UpdateWork::TimeStamp());
