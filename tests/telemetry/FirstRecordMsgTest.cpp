@@ -212,7 +212,7 @@ TEST_F(FirstRecordMsgTest, RecordWithoutEndpointIsLostAndTheQueueGoesOn) {
 // A server that accepts and never answers: frames keep running, the post ends at its time-out, and
 // the next record goes out.
 TEST_F(FirstRecordMsgTest, SilentServerTimesOutAndTheQueueMovesOn) {
-    engine::BuildSettings::Set("telemetry.timeoutMs", "300");
+    engine::BuildSettings::Set("telemetry.timeoutMs", "600");
     test::SilentServer silent;
     test::HttpTestServer server;
     ASSERT_GT(silent.port(), 0);
@@ -222,6 +222,10 @@ TEST_F(FirstRecordMsgTest, SilentServerTimesOutAndTheQueueMovesOn) {
     FirstRecordMsg::Error("next", 1002, true);
     StepFrames(1);
     ASSERT_TRUE(FirstRecordMsg::IsSending());
+    // Well inside the time-out: frames run, and the next record waits for the one in flight.
+    StepFrames(20);
+    EXPECT_TRUE(FirstRecordMsg::IsSending());
+    EXPECT_EQ(FirstRecordMsg::QueueCount(), 1u);
     server.Route("/api/apm/tok", test::StatusReply(200, "ok"));
     FirstRecordMsg::Record_Url = server.Url("/api/apm/tok");
 
@@ -233,7 +237,7 @@ TEST_F(FirstRecordMsgTest, SilentServerTimesOutAndTheQueueMovesOn) {
     }));
     auto waited = std::chrono::steady_clock::now() - start;
     EXPECT_GT(framesWhileStuck, 10);
-    EXPECT_LT(waited, 5s);  // the 300 ms time-out, not some longer default
+    EXPECT_LT(waited, 5s);  // the 600 ms time-out, not some longer default
     EXPECT_TRUE(engine::Console::Contains(engine::LogChannel::Exception, "Timeout")) << ConsoleText(engine::LogChannel::Exception);
 
     PumpUntil(server, 1);
