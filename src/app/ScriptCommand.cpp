@@ -1,0 +1,110 @@
+// kz9 script FILE: runs a Lua file as the first script of a Lua host with every export, ticking
+// frames until the script quits the app or N frames pass. A script error prints its message and
+// traceback and ends the run with exit code 1.
+#include <CLI/CLI.hpp>
+
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+#include "app/Command.h"
+#include "engine/assets/Asset.h"
+#include "engine/console/Console.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Player.h"
+#include "engine/device/Device.h"
+#include "engine/store/Prefs.h"
+#include "scripting/MainLua.h"
+
+namespace kz9::app {
+namespace {
+namespace fs = std::filesystem;
+
+struct Options {
+    std::string file;
+    long long frames = 0;
+    std::string data;
+};
+
+std::atomic<bool> g_failed{false};
+
+void WatchExceptions(const engine::ConsoleLine& line, void*) {
+    if (line.channel == engine::LogChannel::Exception) g_failed = true;
+}
+
+std::shared_ptr<engine::TextAsset> ReadAsset(const fs::path& p, const std::string& name) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    std::string s = ss.str();
+    return std::make_shared<engine::TextAsset>(name, std::vector<std::uint8_t>(s.begin(), s.end()));
+}
+
+// The other .lua files beside the script, so that `require 'dir.mod'` finds dir/mod.lua.
+void AddSiblingModules(const fs::path& dir, const fs::path& script) {
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        if (!it->is_regular_file() || it->path().extension() != ".lua") continue;
+        if (fs::equivalent(it->path(), script, ec)) continue;
+        fs::path rel = fs::relative(it->path(), dir, ec).replace_extension();
+        std::string name = rel.generic_string();
+        for (char& c : name)
+            if (c == '/') c = '.';
+        MainLua::LuaDic.emplace(name, ReadAsset(it->path(), name));
+    }
+}
+
+int Run(const Options& o) {
+    fs::path script = o.file;
+    if (!fs::is_regular_file(script)) {
+        std::fprintf(stderr, "kz9 script: no such file: %s\n", o.file.c_str());
+        return 2;
+    }
+    fs::path data = o.data.empty() ? fs::temp_directory_path() / ("kz9-script-" + std::to_string(::getpid())) : fs::path(o.data);
+    std::error_code ec;
+    fs::create_directories(data, ec);
+    if (ec) {
+        std::fprintf(stderr, "kz9 script: cannot create %s: %s\n", data.c_str(), ec.message().c_str());
+        return 2;
+    }
+    engine::Device::UseDataFolder(data.string());
+    engine::Prefs::Open(engine::Prefs::PathIn(data.string()));
+
+    // The first module runs the file under its own path, so tracebacks name the file and line.
+    std::string first = "First.FirstLua", stub = "return dofile([==[" + script.string() + "]==])";
+    MainLua::LuaDic[first] = std::make_shared<engine::TextAsset>(first, std::vector<std::uint8_t>(stub.begin(), stub.end()));
+    AddSiblingModules(script.has_parent_path() ? script.parent_path() : fs::path("."), script);
+
+    int sink = engine::Console::AddSink(&WatchExceptions, nullptr);
+    int code = 0;
+    {
+        engine::Player player(std::make_shared<engine::SteadyClock>());
+        player.set_fixedFrameTime(1.0 / 60);
+        auto go = engine::GameObject::Create("MainLua");
+        go->AddComponent<MainLua>();
+        for (long long f = 0; !g_failed && !player.quitRequested() && (o.frames <= 0 || f < o.frames); ++f)
+            player.Step();
+        code = g_failed ? 1 : player.exitCode();
+    }
+    if (g_failed) code = 1;  // also an error while the host shut down
+    engine::Console::RemoveSink(sink);
+    engine::Prefs::Close();
+    if (o.data.empty()) fs::remove_all(data, ec);
+    return code;
+}
+
+CommandRegistrar reg("script", 50, [](CLI::App& root) {
+    static Options o;
+    auto* cmd = root.add_subcommand("script", "Run a Lua file in the Lua host with every export, ticking frames");
+    cmd->add_option("file", o.file, "The Lua file (its folder's other .lua files can be required)")->required();
+    cmd->add_option("--frames", o.frames, "Stop after this many frames (default: until the script quits)");
+    cmd->add_option("--data", o.data, "Writable folder (default: a temporary one, removed afterwards)");
+    cmd->callback([] { SetExitCode(Run(o)); });
+});
+
+}  // namespace
+}  // namespace kz9::app
