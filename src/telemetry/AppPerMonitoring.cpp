@@ -340,6 +340,7 @@ bool AppPerMonitoring::WaitIdle(std::chrono::milliseconds limit) { return Worker
 int AppPerMonitoring::Pending() { return Worker::Get().Pending(); }
 
 void AppPerMonitoring::ResetStatics() {
+    TelemetryClock::Now = nullptr;
     Inst = AppPerMonitoring();
     if (engine::BuildSettings::Has("telemetry.timeoutMs"))
         Inst.timeout = static_cast<int>(engine::BuildSettings::GetInt("telemetry.timeoutMs"));
