@@ -25,6 +25,7 @@
 
 #include "engine/console/Console.h"
 #include "net/NetIo.h"
+#include "startup/Log.h"
 #include "telemetry/FirstRecordMsg.h"
 #include "telemetry/MsgType.h"
 
@@ -41,7 +42,10 @@ void DefaultRecordSink(const std::string& text, int type, bool isRepeat) {
 }
 std::atomic<SocketLayer::RecordFn> gRecordSink{&DefaultRecordSink};
 
-void Debug(const std::string& text) { engine::Console::Info(text); }
+// The debug log on the main thread; Log is not made for other threads, so the I/O thread's one line
+// goes to the console, which is.
+void Debug(const std::string& text) { Log::Debug(text); }
+void DebugFromIoThread(const std::string& text) { engine::Console::Info(text); }
 
 // C++ errors carry no stack trace; the record names the place instead.
 std::string At(const char* where) { return std::string("   at kz9::SocketLayer::") + where; }
@@ -136,7 +140,7 @@ void ConnectCallback(const std::shared_ptr<Shared>& s, const std::shared_ptr<Con
         if (ec) throw boost::system::system_error(ec);
         std::ostringstream remote;
         remote << conn->sock.remote_endpoint();
-        Debug("Socket sucessfully connected to\xEF\xBC\x9A" + remote.str() + ",type:" + std::to_string(c.type));
+        DebugFromIoThread("Socket sucessfully connected to\xEF\xBC\x9A" + remote.str() + ",type:" + std::to_string(c.type));
         conn->connected = true;
         s->connectbackResult = true;
         s->connectback = true;

@@ -72,7 +72,9 @@ std::string ReadFrame(SocketLayer& s, std::size_t size) {
 
 std::string Text(const std::vector<std::uint8_t>& b) { return {b.begin(), b.end()}; }
 
-TEST(GameServerCommandTest, ServesHandshakeHeartbeatAndSplitsOnRequest) {
+using GameServerCommandTest = test::EngineTest;
+
+TEST_F(GameServerCommandTest, ServesHandshakeHeartbeatAndSplitsOnRequest) {
     test::RecordCapture records;
     Spawned server;
     Spawn(server, {"--port", "0"});
@@ -101,7 +103,7 @@ TEST(GameServerCommandTest, ServesHandshakeHeartbeatAndSplitsOnRequest) {
     EXPECT_EQ(server.Stop(), 0);
 }
 
-TEST(GameServerCommandTest, RefusesAnAddressOffThisMachine) {
+TEST_F(GameServerCommandTest, RefusesAnAddressOffThisMachine) {
     Spawned server;
     Spawn(server, {"--bind", "0.0.0.0", "--port", "0"});
     EXPECT_NE(server.firstLine.find("--bind must be a loopback address"), std::string::npos) << server.firstLine;

@@ -9,6 +9,7 @@
 #include "net/NetFixture.h"
 #include "net/NetIo.h"
 #include "net/SocketLayer.h"
+#include "startup/FirstUtil.h"
 #include "support/GameTestServer.h"
 #include "support/HttpTestServer.h"
 #include "telemetry/MsgType.h"
@@ -57,9 +58,10 @@ struct FakeResolver {
     ~FakeResolver() { SocketLayer::GetHostEntry = SocketLayer::GetHostAddresses = &SocketLayer::SystemLookup; }
 };
 
-class SocketLayerLoopbackTest : public ::testing::TestWithParam<const char*> {
+class SocketLayerLoopbackTest : public test::LoopbackEngineTest {
 protected:
     void SetUp() override {
+        EngineTest::SetUp();
         server_ = GameTestServer::Start(GetParam());
         if (!server_) GTEST_SKIP() << GetParam() << " cannot be bound here";
     }
@@ -144,7 +146,9 @@ TEST_P(SocketLayerLoopbackTest, SecondConnectDropsTheFirstAttemptsCompletion) {
 INSTANTIATE_TEST_SUITE_P(Loopback, SocketLayerLoopbackTest, ::testing::ValuesIn(test::kLoopbacks),
                          [](const auto& info) { return std::string(info.param) == "::1" ? "IPv6" : "IPv4"; });
 
-TEST(SocketLayerTest, RefusedConnectFailsWithRecords) {
+using SocketLayerTest = test::EngineTest;
+
+TEST_F(SocketLayerTest, RefusedConnectFailsWithRecords) {
     int port = test::FreeLoopbackPort();
     for (bool bgp : {false, true}) {
         SCOPED_TRACE(bgp);
@@ -170,7 +174,7 @@ TEST(SocketLayerTest, RefusedConnectFailsWithRecords) {
     }
 }
 
-TEST(SocketLayerTest, UnresolvableHostFailsBeforeConnectReturns) {
+TEST_F(SocketLayerTest, UnresolvableHostFailsBeforeConnectReturns) {
     struct Case {
         const char* name;
         bool sendApm;
@@ -205,7 +209,7 @@ TEST(SocketLayerTest, UnresolvableHostFailsBeforeConnectReturns) {
     }
 }
 
-TEST(SocketLayerTest, ResolutionPicksTheFirstAddress) {
+TEST_F(SocketLayerTest, ResolutionPicksTheFirstAddress) {
     {
         FakeResolver fake({"127.0.0.1"});
         int family = 0;
@@ -235,7 +239,7 @@ TEST(SocketLayerTest, ResolutionPicksTheFirstAddress) {
     EXPECT_EQ(s.ClientFamily(), 4);
 }
 
-TEST(SocketLayerTest, HostNameResolvedToIpv6MakesAnIpv6Socket) {
+TEST_F(SocketLayerTest, HostNameResolvedToIpv6MakesAnIpv6Socket) {
     auto server = GameTestServer::Start("::1");
     if (!server) GTEST_SKIP() << "::1 cannot be bound here";
     FakeResolver fake({"::1", "127.0.0.1"});
@@ -247,7 +251,7 @@ TEST(SocketLayerTest, HostNameResolvedToIpv6MakesAnIpv6Socket) {
     EXPECT_TRUE(records.Records().empty());
 }
 
-TEST(SocketLayerTest, CloseOnAClosedLayerDoesNothing) {
+TEST_F(SocketLayerTest, CloseOnAClosedLayerDoesNothing) {
     test::RecordCapture records;
     engine::Console::Clear();
     SocketLayer s;
@@ -263,7 +267,8 @@ TEST(SocketLayerTest, CloseOnAClosedLayerDoesNothing) {
     EXPECT_TRUE(records.Records().empty());
 }
 
-TEST(SocketLayerTest, CloseKeepsTheFlagsAndLogsOnce) {
+TEST_F(SocketLayerTest, CloseKeepsTheFlagsAndLogsOnce) {
+    FirstUtil::IsShowLog = true;
     auto server = GameTestServer::Start("127.0.0.1");
     ASSERT_TRUE(server);
     SocketLayer s;
@@ -273,14 +278,14 @@ TEST(SocketLayerTest, CloseKeepsTheFlagsAndLogsOnce) {
     s.Close();
     s.Close();
     EXPECT_EQ(engine::Console::Lines().size(), 1u);
-    EXPECT_TRUE(engine::Console::Contains(engine::LogChannel::Info, "Socket Close,type:3"));
+    EXPECT_TRUE(engine::Console::Contains(engine::LogChannel::Info, "\t#Socket Close,type:3"));
     EXPECT_TRUE(s.connectback);
     EXPECT_TRUE(s.connectbackResult);
     EXPECT_FALSE(s.Connected());
     EXPECT_TRUE(server->WaitForConnections(0));
 }
 
-TEST(SocketLayerTest, BadPortIsAConnectFailure) {
+TEST_F(SocketLayerTest, BadPortIsAConnectFailure) {
     test::RecordCapture records;
     SocketLayer s;
     s.Connect("127.0.0.1", 70000, false);
