@@ -2,9 +2,7 @@
 #include "startup/VersionFile.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
-#include <csignal>
 #include <filesystem>
 #include <string>
 
@@ -74,16 +72,12 @@ TEST_F(VersionFileTest, FailedResetKeepsTheOldFilesWholeAndReportsEach) {
     dir.Write("out/version.txt", "1.2.9.44");
     dir.Write("out/initPack.txt", "1");
     FirstUtil::PackVersion = std::string(256 * 1024, '9');  // larger than the disk allows below
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit old{};
-    getrlimit(RLIMIT_FSIZE, &old);
-    rlimit lim = old;
-    lim.rlim_cur = 64 * 1024;
-    setrlimit(RLIMIT_FSIZE, &lim);
     std::size_t queued = FirstRecordMsg::QueueCount();
-    bool ok = VersionFile::ResetPackData();
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, SIG_DFL);
+    bool ok = false;
+    {
+        FileSizeLimit limit(64 * 1024);
+        ok = VersionFile::ResetPackData();
+    }
 
     EXPECT_FALSE(ok);
     EXPECT_EQ(Read("version.txt"), "1.2.9.44");     // not truncated
