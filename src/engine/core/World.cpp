@@ -27,9 +27,12 @@ World::World() {
 World::~World() {
     World* previous = g_current;
     g_current = this;  // destruction callbacks may look the world up
-    auto roots = roots_;
-    for (auto& r : roots) DestroyTree(*r);
-    FlushDestroyed();
+    // OnDestroy may create objects; they go too (a bounded number of rounds).
+    for (int round = 0; round < 16 && (!roots_.empty() || !pendingObjects_.empty()); ++round) {
+        auto roots = roots_;
+        for (auto& r : roots) DestroyTree(*r);
+        FlushDestroyed();
+    }
     roots_.clear();
     ReleaseGraveyard();
     g_current = previous == this ? nullptr : previous;

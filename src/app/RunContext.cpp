@@ -1,0 +1,75 @@
+#include "app/RunContext.h"
+
+#include <stdexcept>
+#include <vector>
+
+#include "engine/core/BuildSettings.h"
+#include "engine/core/Player.h"
+#include "engine/device/Device.h"
+#include "engine/store/Prefs.h"
+
+namespace kz9::app {
+namespace fs = std::filesystem;
+using namespace kz9::engine;
+
+namespace {
+std::function<void(RunContext&)>& FirstSceneSlot() {
+    static std::function<void(RunContext&)> fn;
+    return fn;
+}
+std::vector<RunExtension>& Extensions() {
+    static std::vector<RunExtension> list;
+    return list;
+}
+}  // namespace
+
+RunContext::RunContext() = default;
+
+RunContext::~RunContext() {
+    player.reset();
+    Prefs::Close();
+}
+
+Player& RunContext::Player() const {
+    if (!player) throw std::logic_error("the host is not prepared (PrepareHost)");
+    return *player;
+}
+
+void RegisterFirstScene(std::function<void(RunContext&)> build) { FirstSceneSlot() = std::move(build); }
+void RegisterRunExtension(RunExtension extension) { Extensions().push_back(std::move(extension)); }
+const std::function<void(RunContext&)>& FirstScene() { return FirstSceneSlot(); }
+const std::vector<RunExtension>& RunExtensions() { return Extensions(); }
+
+void PrepareHost(RunContext& ctx) {
+    const RunOptions& o = ctx.options;
+    BuildSettings::Reset();
+    if (!o.settings.empty()) BuildSettings::LoadFile(o.settings);
+
+    Device::Reset();
+    if (!o.device.empty()) Device::LoadProfile(o.device);
+
+    if (!o.package.empty()) {
+        std::error_code ec;
+        if (!fs::is_regular_file(o.package, ec)) throw std::runtime_error(o.package + ": no such package file");
+        ctx.packagePath = fs::absolute(o.package);
+        Device::Profile().packagePath = ctx.packagePath.string();
+    }
+
+    if (o.data.empty()) throw std::runtime_error("no writable folder (--data)");
+    Device::UseDataFolder(o.data);
+    ctx.dataDir = Device::Profile().dataPath;
+    Prefs::Open(Prefs::PathIn(ctx.dataDir.string()));
+
+    if (!ctx.player) ctx.player = std::make_unique<engine::Player>();
+}
+
+int RunFrames(RunContext& ctx) {
+    engine::Player& p = ctx.Player();
+    const RunOptions& o = ctx.options;
+    double fps = o.fps >= 0 ? o.fps : BuildSettings::GetDouble("engine.targetFps");
+    p.Run(o.frames, o.seconds, fps);
+    if (!p.quitRequested()) p.Quit(0);  // the limits ended the run: the app quits all the same
+    return p.exitCode();
+}
+
+}  // namespace kz9::app

@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <sys/wait.h>
+
+#include "support/TempDir.h"
+
+#ifdef KZ9_EXE
+namespace kz9::test {
+namespace {
+
+struct Result {
+    int code;
+    std::string output;
+};
+
+Result RunKz9(const std::string& args) {
+    std::string cmd = std::string(KZ9_EXE) + " " + args + " 2>&1";
+    Result r{-1, {}};
+    FILE* p = ::popen(cmd.c_str(), "r");
+    if (!p) return r;
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
+    int status = ::pclose(p);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+class RunVerb : public ::testing::Test {
+protected:
+    TempDir dir;
+    std::string package;
+    void SetUp() override {
+        dir.Write("pkg/assets/version.txt", "1.0.0");
+        package = (dir / "game.apk").string();
+        ZipFolder(dir / "pkg", package);
+    }
+    std::string Base() const { return "run --package " + package + " --data " + (dir / "data").string(); }
+};
+
+TEST_F(RunVerb, RunsTheExampleSceneThroughItsLifeMoments) {
+    auto r = RunKz9(Base() + " --example --frames 90 --fps 0");
+    ASSERT_EQ(r.code, 0) << r.output;
+    std::size_t last = 0;
+    for (const char* moment : {"example: Awake", "example: OnEnable", "example: Start", "example: Update (first frame)",
+                               "example: LateUpdate (first frame)", "example: OnApplicationQuit after 90 updates",
+                               "example: OnDisable", "example: OnDestroy"}) {
+        auto at = r.output.find(moment);
+        ASSERT_NE(at, std::string::npos) << moment << "\n" << r.output;
+        EXPECT_GE(at, last) << moment << " out of order";
+        last = at;
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "data" / "out_tmp"));
+    EXPECT_TRUE(std::filesystem::exists(dir / "data" / "prefs.sqlite"));
+}
+
+TEST_F(RunVerb, BadInputIsAClearError) {
+    dir.Write("bad.conf", "engine.targetFps = 30\noops\n");
+    struct Case {
+        std::string args;
+        std::string fragment;
+    } cases[] = {
+        {Base() + " --example --frames 1 --settings " + (dir / "bad.conf").string(), (dir / "bad.conf").string() + ":2:"},
+        {"run --package " + (dir / "missing.apk").string() + " --data " + (dir / "d").string(), "missing.apk"},
+        {Base() + " --frames 2 --seconds 1", "excludes"},
+        {"run --data " + (dir / "d").string(), "--package"},
+    };
+    for (auto& c : cases) {
+        auto r = RunKz9(c.args);
+        EXPECT_NE(r.code, 0) << c.args;
+        EXPECT_NE(r.output.find(c.fragment), std::string::npos) << c.args << "\n" << r.output;
+    }
+}
+
+TEST_F(RunVerb, HelpListsTheOptions) {
+    auto r = RunKz9("run --help");
+    EXPECT_EQ(r.code, 0);
+    for (const char* opt : {"--package", "--data", "--device", "--settings", "--frames", "--seconds", "--fps", "--example"})
+        EXPECT_NE(r.output.find(opt), std::string::npos) << opt;
+}
+
+}  // namespace
+}  // namespace kz9::test
+#endif
