@@ -1,0 +1,67 @@
+-- The demo game: shows its progress on the loading screen, updates its content, plays one session
+-- on the game server, reports to telemetry and quits.
+local Steps = require "Demo.Steps"
+local Content = require "Demo.Content"
+local Net = require "Demo.Net"
+local Version = require "Demo.Version"
+
+local Game = {}
+
+function Game.Say(fmt, ...)
+    Engine.Debug.Log("demo: " .. string.format(fmt, ...))
+end
+local Say = Game.Say
+
+local function Progress(percent, text)
+    local uw = UpdateWork.Instance
+    uw.ProcessPercent = percent
+    uw.InfoTips = text
+end
+
+local function Play()
+    Say("scripts %s running; package %s, content %s on the server", Version, FirstUtil.PackVersion,
+        FirstUtil.ServerVersion)
+    Progress(20, "Updating content")
+    Content.Update(Say)
+
+    Progress(60, "Connecting to the game server")
+    local list = Content.FetchText(FirstUtil.ServerlistUrl)
+    local host, port = (list or ""):match("([%w%.:]+):(%d+)")
+    if not host then error("the server list has no server: " .. tostring(list)) end
+    Net.Session(host, tonumber(port), Say)
+
+    Progress(90, "Reporting")
+    FirstRecordMsg.suid = "demo-player"
+    FirstRecordMsg.Error("demo session finished with " .. #Net.received .. " messages", MsgType.TestMsg, true)
+    NewerEventMgr.Send(2000010)
+    FirstUtil.AddStepLog("DemoSessionDone")
+    FirstUtil.SendStepLogList()
+    Progress(100, "Done")
+    Say("finished")
+    Engine.Application.Quit(0)
+end
+
+local quitting = false
+
+function Game.Update()
+    if quitting then return end
+    local running, failure = Steps.Resume()
+    if failure then
+        quitting = true
+        Say("FAILED: %s", failure)
+        Engine.Application.Quit(1)
+    elseif not running then
+        quitting = true
+    end
+end
+
+function Game.OnFrame(body, socketType)
+    Net.OnFrame(body, socketType)
+end
+
+function Game.OnQuit()
+    Say("OnApplicationQuit")
+end
+
+Steps.Start(Play)
+return Game
