@@ -83,8 +83,9 @@ struct SocketLayer::Conn {
     int family;
     std::atomic<bool> connected{false};
     // I/O thread only.
-    std::deque<SendItem> queue;
+    std::deque<SendItem> queue;  // the front is in flight while writing
     bool writing = false;
+    bool closing = false;
 };
 
 namespace {
@@ -160,13 +161,13 @@ void FailQueue(Conn& conn, const error_code& ec) {
 }
 
 void SendCallback(const std::shared_ptr<Shared>& s, const std::shared_ptr<Conn>& conn, const error_code& ec) {
-    SendItem& item = conn->queue.front();
+    SendItem item = std::move(conn->queue.front());  // the write is over: its buffer may go
+    conn->queue.pop_front();
     if (item.done) item.done->set_value(ec);
+    if (conn->closing) return FailQueue(*conn, asio::error::operation_aborted);
     if (ec) {
-        // A write aborted by Close, or failing on a socket that was replaced, is no failure of the
-        // current connection.
-        bool current = s->current.load() == conn.get() && ec != asio::error::operation_aborted;
-        if (current) {
+        // A write failing on a socket that was replaced is no failure of the current connection.
+        if (s->current.load() == conn.get() && ec != asio::error::operation_aborted) {
             conn->connected = false;
             if (!item.done)
                 SocketLayer::SendAPM(Record("SendCallback1==", ec.message(),
@@ -174,11 +175,8 @@ void SendCallback(const std::shared_ptr<Shared>& s, const std::shared_ptr<Conn>&
                                      MsgType::SocketSendException, false);
             s->sockException = true;
         }
-        conn->queue.pop_front();
-        FailQueue(*conn, ec);
-        return;
+        return FailQueue(*conn, ec);
     }
-    conn->queue.pop_front();
     if (conn->queue.empty())
         conn->writing = false;
     else
@@ -231,7 +229,9 @@ void CloseSteps(const std::shared_ptr<Conn>& conn) {
         record("Close==", e.what());
     }
     try {
-        FailQueue(*conn, asio::error::operation_aborted);
+        // A write in flight still owns its buffer; its completion empties the queue.
+        conn->closing = true;
+        if (!conn->writing) FailQueue(*conn, asio::error::operation_aborted);
     } catch (const std::exception& e) {
         record("Dispose==", e.what());
     }

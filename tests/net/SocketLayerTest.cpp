@@ -100,6 +100,24 @@ TEST_P(SocketLayerLoopbackTest, AsyncSendsLeaveWholeAndInOrder) {
     for (int i = 0; i < count; ++i) ASSERT_EQ(bodies[i], "\x09" + std::to_string(i) + ":" + payload) << i;
 }
 
+// Closing with writes still queued or in flight aborts them quietly; they do not mark the next
+// connection broken.
+TEST_P(SocketLayerLoopbackTest, CloseWithWritesInFlightLeavesTheNextConnectionAlone) {
+    SocketLayer s;
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_TRUE(ConnectAndWait(s, GetParam(), server_->Port()));
+        ASSERT_TRUE(s.connectbackResult);
+        const std::string big(60000, 'b');
+        for (int i = 0; i < 100; ++i) s.SendBytesAsync(net::GameServer::Frame(3, big));
+        s.Close();
+    }
+    ASSERT_TRUE(ConnectAndWait(s, GetParam(), server_->Port()));
+    s.SendBytes(net::GameServer::Frame(3, "last"));
+    EXPECT_EQ(ReadSome(s, 7), std::string("\x00\x05\x03last", 7));
+    EXPECT_FALSE(s.IsSockeException);
+    EXPECT_TRUE(records_.Records().empty());
+}
+
 TEST_P(SocketLayerLoopbackTest, PeerCloseAndResetBreakTheConnectionWithoutRecords) {
     for (bool reset : {false, true}) {
         SCOPED_TRACE(reset ? "reset" : "close");
