@@ -6,6 +6,7 @@
 #include <CLI/CLI.hpp>
 
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -61,8 +62,9 @@ Snapshot Take(const FirstLoadingView* v, const std::string& lastProblem) {
     s.percent = static_cast<int>(std::lround(s.value * 100));
     s.line1 = Shown(n.loadInfo);
     s.line2 = Shown(n.secondLine);
-    s.pack = Shown(n.packVersion);
-    s.out = Shown(n.outVersion);
+    // The versions are worth seeing even while the screen still hides them.
+    s.pack = n.packVersion ? n.packVersion->text() : std::string();
+    s.out = n.outVersion ? n.outVersion->text() : std::string();
     if (v->isSizeAlertShown()) {
         s.alert = 2;
         s.title = v->AlertText("go_alertcr/Text2");
@@ -130,6 +132,7 @@ private:
     }
 
     void Frame() {
+        if (stopped_) return;
         auto view = FirstLoadingView::Current();
         const std::string problem = LastProblem();
         Snapshot s = Take(view.get(), problem);
@@ -140,6 +143,18 @@ private:
             if (yes && !answered_) {
                 answered_ = true;
                 Report(s);
+                // The same question coming back again and again (a retry that keeps failing) ends
+                // the run instead of looping until its limits.
+                repeats_ = s.body == lastAnswered_ ? repeats_ + 1 : 1;
+                lastAnswered_ = s.body;
+                if (repeats_ > kMaxRepeats) {
+                    std::string why = "--yes: the same alert came back " + std::to_string(kMaxRepeats) + " times; stopping";
+                    if (tty_) std::fprintf(stderr, "%s\n", why.c_str());
+                    else Note(why);
+                    stopped_ = true;
+                    if (auto* p = Player::CurrentOrNull()) p->Quit(1);
+                    return;
+                }
                 Note("--yes: " + s.okLabel);
                 Press(*view, s.alert, true);
                 s = Take(view.get(), problem);
@@ -219,10 +234,28 @@ private:
             }
         }
         if (!s.lastProblem.empty()) lines.push_back("  " + s.lastProblem);
-        for (auto& l : lines) out += l + "\n";
+        // One screen row per line, so the next redraw knows how far to go back up.
+        winsize ws{};
+        std::size_t width = ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 1 ? ws.ws_col - 1 : 79;
+        for (auto& l : lines) out += FitRow(l, width) + "\n";
         drawnLines_ = static_cast<int>(lines.size());
         std::fwrite(out.data(), 1, out.size(), stdout);
         std::fflush(stdout);
+    }
+
+    // Line breaks become spaces; the row is cut to `width` characters (UTF-8 aware).
+    static std::string FitRow(const std::string& text, std::size_t width) {
+        std::string row;
+        std::size_t chars = 0;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            unsigned char c = static_cast<unsigned char>(text[i]);
+            if ((c & 0xC0) != 0x80) {
+                if (chars == width) break;
+                ++chars;
+            }
+            row += (c == '\n' || c == '\r' || c == '\t') ? ' ' : static_cast<char>(c);
+        }
+        return row;
     }
 
     void Log(const Snapshot& s) {
@@ -246,7 +279,10 @@ private:
         std::fflush(stdout);
     }
 
-    bool tty_ = false, keys_ = false, rawMode_ = false, drawnOnce_ = false, answered_ = false;
+    static constexpr int kMaxRepeats = 3;
+    bool tty_ = false, keys_ = false, rawMode_ = false, drawnOnce_ = false, answered_ = false, stopped_ = false;
+    int repeats_ = 0;
+    std::vector<std::string> lastAnswered_;
     int hook_ = 0, sink_ = 0, drawnLines_ = 0;
     termios saved_{};
     Snapshot last_;
