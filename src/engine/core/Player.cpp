@@ -48,6 +48,11 @@ struct Message {
 };
 }  // namespace
 
+// The per-frame test of a listed behaviour, kept inline: it runs for every behaviour twice a frame.
+inline bool Player::Updatable(const Component* c) {
+    return c && c->started_ && c->enabled_ && !c->IsDestroyed() && c->gameObject_->activeInHierarchy_;
+}
+
 struct Player::Impl {
     Player* previousPlayer = nullptr;
     World* previousWorld = nullptr;
@@ -137,7 +142,7 @@ void Player::Step() {
     // Behaviours added during the pass wait for the next frame (they have not started).
     for (std::size_t i = 0, n = m.behaviours.size(); i < n; ++i) {
         Component* c = m.behaviours[i];
-        if (c && c->started_ && c->isActiveAndEnabled()) LifeMoments::Guard("Update", [c] { c->Update(); });
+        if (Updatable(c)) LifeMoments::Guard("Update", [c] { c->Update(); });
     }
 
     // 4. routines
@@ -146,7 +151,7 @@ void Player::Step() {
     // 5. LateUpdate
     for (std::size_t i = 0, n = m.behaviours.size(); i < n; ++i) {
         Component* c = m.behaviours[i];
-        if (c && c->started_ && c->isActiveAndEnabled()) LifeMoments::Guard("LateUpdate", [c] { c->LateUpdate(); });
+        if (Updatable(c)) LifeMoments::Guard("LateUpdate", [c] { c->LateUpdate(); });
     }
 
     // 6. render passes

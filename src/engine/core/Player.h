@@ -97,6 +97,7 @@ private:
     RoutineHandle Launch(Component* owner, Routine routine, RoutineHandle parent);
     void Resume(const RoutineHandle& s);
     void Finish(const RoutineHandle& s);
+    static bool Updatable(const Component* c);
     friend void detail::StartNested(const RoutineHandle& parent, Routine child);
 
     struct Impl;
