@@ -16,8 +16,7 @@ void LuaBehaviour::TryCall(const std::string& methodName) {
     if (CommonVar::IsQuitApp) return;
     auto host = MainLua::Instance();
     if (!host || !host->GetEnv()) return;
-    engine::LuaFunction f = host->GetEnv()->GetFunction(ClassName() + "Mgr." + methodName);
-    if (f) f.Call(this);
+    host->GetEnv()->CallPath(ClassName() + "Mgr." + methodName, this);
 }
 
 void LuaBehaviour::CallOnWillRenderObject(const std::string& methodName) {

@@ -475,6 +475,16 @@ bool IsNilAt(lua_State* L, int idx) {
     return !box->ptr || (h->type->isDestroyed && h->type->isDestroyed(box->ptr));
 }
 
+bool PushCached(lua_State* L, const void* key) {
+    lua_rawgetp(L, LUA_REGISTRYINDEX, &kObjectsKey);
+    if (lua_rawgetp(L, -1, key) == LUA_TUSERDATA) {
+        lua_remove(L, -2);
+        return true;
+    }
+    lua_pop(L, 2);
+    return false;
+}
+
 void PushObject(lua_State* L, void* ptr, const TypeInfo* type, const void* key, std::shared_ptr<void> hold) {
     lua_rawgetp(L, LUA_REGISTRYINDEX, &kObjectsKey);
     if (lua_rawgetp(L, -1, key) == LUA_TUSERDATA) {

@@ -41,9 +41,14 @@ struct FieldAccessor final : Accessor {
     M T::*m;
     explicit FieldAccessor(M T::*mp) : m(mp) {}
     void Get(lua_State* L, int selfIdx) const override {
-        std::shared_ptr<void> hold;
-        T* self = SelfPtr<T>(L, selfIdx, &hold);
-        PushElement(L, self->*m, hold);
+        using D = std::remove_cv_t<M>;
+        if constexpr (kIsObject<D> || IsVector<D>::value || IsMap<D>::value) {
+            std::shared_ptr<void> hold;  // the element lives inside the object: keep it alive
+            T* self = SelfPtr<T>(L, selfIdx, &hold);
+            PushElement(L, self->*m, hold);
+        } else {
+            Stack<D>::Push(L, SelfPtr<T>(L, selfIdx, nullptr)->*m);
+        }
     }
     void Set(lua_State* L, int selfIdx, int valueIdx) const override {
         if constexpr (std::is_const_v<M> || !std::is_copy_assignable_v<M>) {

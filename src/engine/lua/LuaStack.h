@@ -33,6 +33,7 @@
 #include "engine/lua/Delegate.h"
 #include "engine/lua/LuaError.h"
 #include "engine/lua/LuaFunction.h"
+#include "engine/lua/LuaState.h"
 #include "engine/lua/MathTypes.h"
 #include "engine/lua/TypeInfo.h"
 
@@ -112,6 +113,7 @@ template <class T>
 std::string TypeNameOf();
 
 // ---- engine-object pointers ----
+bool PushCached(lua_State* L, const void* key);  // pushes the userdata made for `key` before
 template <class T>
 void PushPtr(lua_State* L, T* p, std::shared_ptr<void> hold) {
     if (!p) {
@@ -122,8 +124,9 @@ void PushPtr(lua_State* L, T* p, std::shared_ptr<void> hold) {
     const TypeInfo* ti = Slot<U>();
     void* ptr = const_cast<void*>(static_cast<const void*>(p));
     const void* key = ptr;
+    if constexpr (std::is_polymorphic_v<U>) key = dynamic_cast<const void*>(p);
+    if (PushCached(L, key)) return;  // the object's userdata already exists
     if constexpr (std::is_polymorphic_v<U>) {
-        key = dynamic_cast<const void*>(p);
         if (typeid(*p) != typeid(U))
             if (const TypeInfo* d = Registry::Get().Find(typeid(*p))) {
                 ti = d;
@@ -973,6 +976,19 @@ R LuaFunction::Call(const A&... args) const {
     if (lua_pcall(L, static_cast<int>(sizeof...(A)), std::is_void_v<R> ? 0 : 1, h) != LUA_OK)
         luab::ThrowCallError(L, h);
     if constexpr (!std::is_void_v<R>) return luab::ResultFrom<R>(L, -1);
+}
+
+template <class... A>
+bool LuaState::CallPath(std::string_view dottedPath, const A&... args) const {
+    lua_State* L = this->L();
+    if (!L) return false;
+    int h = lua_gettop(L) + 1;
+    luab::TopGuard guard{L, h - 1};
+    lua_pushcfunction(L, &luab::Traceback);
+    if (!PushPath(dottedPath)) return false;
+    (luab::PushArg(L, args), ...);
+    if (lua_pcall(L, static_cast<int>(sizeof...(A)), 0, h) != LUA_OK) luab::ThrowCallError(L, h);
+    return true;
 }
 
 }  // namespace kz9::engine

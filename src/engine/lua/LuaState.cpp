@@ -174,23 +174,22 @@ void LuaState::DoString(std::string_view chunk, const std::string& chunkName) {
     if (lua_pcall(L, 0, 0, h) != LUA_OK) luab::ThrowCallError(L, h);
 }
 
-LuaFunction LuaState::GetFunction(std::string_view path) const {
+bool LuaState::PushPath(std::string_view path) const {
     lua_State* L = core_->L;
-    if (!L || path.empty()) return {};
+    if (!L || path.empty()) return false;
     int top = lua_gettop(L);
-    luab::TopGuard guard{L, top};
     lua_pushglobaltable(L);
     std::string_view rest = path;
     // Raw steps while no metatable can interfere; the rest under protection.
     while (!rest.empty()) {
-        if (!lua_istable(L, -1) && !lua_isuserdata(L, -1)) return {};
+        if (!lua_istable(L, -1) && !lua_isuserdata(L, -1)) break;
         if (lua_getmetatable(L, -1)) {
             lua_pop(L, 1);
             luab::PathWalk w{rest};
             lua_pushcfunction(L, &luab::WalkPath);
             lua_insert(L, -2);
             lua_pushlightuserdata(L, &w);
-            if (lua_pcall(L, 2, 1, 0) != LUA_OK) return {};
+            if (lua_pcall(L, 2, 1, 0) != LUA_OK) break;
             rest = {};
             break;
         }
@@ -201,8 +200,19 @@ LuaFunction LuaState::GetFunction(std::string_view path) const {
         lua_rawget(L, -2);
         lua_remove(L, -2);
     }
-    if (!luab::IsCallable(L, -1)) return {};
-    return luab::MakeFunction(L, -1);
+    if (!rest.empty() || !luab::IsCallable(L, -1)) {
+        lua_settop(L, top);
+        return false;
+    }
+    return true;
+}
+
+LuaFunction LuaState::GetFunction(std::string_view path) const {
+    if (!PushPath(path)) return {};
+    lua_State* L = core_->L;
+    LuaFunction f = luab::MakeFunction(L, -1);
+    lua_pop(L, 1);
+    return f;
 }
 
 void LuaState::Tick() {

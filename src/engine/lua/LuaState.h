@@ -43,6 +43,13 @@ public:
     // The callable value at a global or dotted path of globals ("FooMgr.Awake"). Absent, not
     // callable, or any error on the way gives an empty handle, never an error.
     LuaFunction GetFunction(std::string_view dottedPath) const;
+    // Calls the function at a dotted path with host arguments, without keeping a reference (the
+    // per-call manager lookups). False when the path holds nothing callable; a script error throws
+    // LuaError. Defined in LuaCall.h.
+    template <class... A>
+    bool CallPath(std::string_view dottedPath, const A&... args) const;
+    // Pushes the callable at the path (true), or nothing (false). For CallPath and raw functions.
+    bool PushPath(std::string_view dottedPath) const;
     // The periodic clean-up: frees the references whose last host holder went away.
     void Tick();
 
