@@ -216,6 +216,24 @@ TEST_F(LifeMoments, SceneChangeKeepsOnlyPersistentObjects) {
     EXPECT_EQ(GameObject::Find("keep/kc"), keptChild);
 }
 
+TEST_F(LifeMoments, SceneChangeFromInsideAnUpdate) {
+    auto keep = GameObject::Create("keep");
+    keep->DontDestroyOnLoad();
+    auto k = Add(keep, "k");
+    auto loader = Add(GameObject::Create("loader"), "l");
+    auto after = Add(GameObject::Create("after"), "a");
+    loader->onUpdate = [&] { world().LoadScene("Next"); };
+    loader.reset();
+    after.reset();  // only the world holds these two
+    StepFrames(1);
+    EXPECT_THAT(Take(), ElementsAre("k.Awake", "k.OnEnable", "l.Awake", "l.OnEnable", "a.Awake", "a.OnEnable",
+                                    "k.Start", "l.Start", "a.Start", "k.Update", "l.Update", "l.OnDisable",
+                                    "l.OnDestroy", "a.OnDisable", "a.OnDestroy", "k.LateUpdate"));
+    EXPECT_EQ(world().roots().size(), 1u);
+    StepFrames(1);
+    EXPECT_THAT(Take(), ElementsAre("k.Update", "k.LateUpdate"));
+}
+
 TEST_F(LifeMoments, AppMomentsReachActiveComponents) {
     auto on = GameObject::Create("on");
     auto off = GameObject::Create("off");
