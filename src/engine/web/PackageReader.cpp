@@ -2,6 +2,7 @@
 
 #include <zip.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string_view>
 
@@ -42,6 +43,8 @@ std::string PercentDecoded(const std::string& s) {
 }
 
 std::optional<std::vector<std::uint8_t>> ReadFile(const std::string& path) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
     std::vector<std::uint8_t> out((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -51,14 +54,24 @@ std::optional<std::vector<std::uint8_t>> ReadFile(const std::string& path) {
 }  // namespace
 
 std::optional<std::vector<std::uint8_t>> ReadLocalUrl(const std::string& url, std::string* error) {
-    if (auto jar = ParseJarUrl(url)) return ReadPackageEntry(*jar, error);
+    if (auto jar = ParseJarUrl(url)) {
+        auto bytes = ReadPackageEntry(*jar, error);
+        if (auto q = jar->entry.find_first_of("?#"); !bytes && q != std::string::npos) {
+            jar->entry.resize(q);
+            bytes = ReadPackageEntry(*jar, nullptr);
+        }
+        return bytes;
+    }
     auto path = ParseFileUrl(url);
     if (!path) {
         if (error) *error = "not a local URL: " + url;
         return std::nullopt;
     }
+    // As written first; then without a query or fragment (cache-busters), then percent-decoded.
     auto bytes = ReadFile(*path);
-    if (!bytes && path->find('%') != std::string::npos) bytes = ReadFile(PercentDecoded(*path));
+    std::string bare = path->substr(0, path->find_first_of("?#"));
+    if (!bytes && bare != *path) bytes = ReadFile(bare);
+    if (!bytes && bare.find('%') != std::string::npos) bytes = ReadFile(PercentDecoded(bare));
     if (!bytes && error) *error = "cannot open " + *path;
     return bytes;
 }

@@ -21,7 +21,8 @@ std::optional<JarUrl> ParseJarUrl(const std::string& url);
 std::optional<std::string> ParseFileUrl(const std::string& url);
 // True for the URLs read in-process (file:// and jar:file://) rather than through the network.
 bool IsLocalUrl(const std::string& url);
-// A local URL's bytes. A file:// path that does not exist as written is tried percent-decoded.
+// A local URL's bytes. A file:// path that does not exist as written is tried without its query
+// or fragment, then percent-decoded.
 std::optional<std::vector<std::uint8_t>> ReadLocalUrl(const std::string& url, std::string* error);
 
 // The entry's bytes; nullopt with `error` set when the package or the entry cannot be read.

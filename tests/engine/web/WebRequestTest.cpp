@@ -65,7 +65,7 @@ protected:
 
 TEST_F(WebRequestTest, EveryUrlKindGivesTheBody) {
     for (const std::string& url : {server.Url("/hello.txt"), FileUrl("files/hello.txt"), FileUrl("my files/héllo.txt"),
-                                   FileUrl("my%20files/h%C3%A9llo.txt"), JarUrl("assets/hello.txt")}) {
+                                   FileUrl("my%20files/h%C3%A9llo.txt"), FileUrl("files/hello.txt?13342"), JarUrl("assets/hello.txt"), JarUrl("assets/hello.txt?7")}) {
         auto rq = Load(url);
         EXPECT_TRUE(rq->succeeded()) << url << ": " << rq->error();
         EXPECT_EQ(rq->text(), "hello") << url;
@@ -92,6 +92,7 @@ TEST_F(WebRequestTest, FailureKindsAreToldApart) {
         {server.Url("/slow"), RequestFailure::Timeout, 0, "Request timeout", 0.3},
         {server.Url("/drop"), RequestFailure::Network, 200, "", 10},
         {FileUrl("files/absent.txt"), RequestFailure::Network, 0, "Cannot read file", 10},
+        {FileUrl("files"), RequestFailure::Network, 0, "Cannot read file", 10},
         {JarUrl("assets/absent.txt"), RequestFailure::Network, 0, "Cannot read file", 10},
         {"jar:file://" + (dir / "no-such.zip").string() + "!/assets/a", RequestFailure::Network, 0, "Cannot read file", 10},
     };
