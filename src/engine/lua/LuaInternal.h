@@ -1,6 +1,7 @@
 #pragma once
 // Shared between the binding layer's own .cpp files.
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@ namespace kz9::engine::luab {
 struct StateCore : std::enable_shared_from_this<StateCore> {
     lua_State* L = nullptr;
     bool closing = false;
+    std::mutex pendingLock;    // a copy may die on another thread
     std::vector<int> pending;  // references whose last host holder went away
     std::size_t live = 0;
     LuaState* owner = nullptr;

@@ -12,7 +12,9 @@ namespace luab {
 StateCore* CoreOf(lua_State* L) { return *static_cast<StateCore**>(lua_getextraspace(L)); }
 
 Ref::~Ref() {
-    if (core && core->L && !core->closing) core->pending.push_back(ref);
+    if (!core || !core->L || core->closing) return;
+    std::lock_guard<std::mutex> lock(core->pendingLock);
+    core->pending.push_back(ref);
 }
 
 lua_State* CallState(const Ref& ref) {
@@ -218,12 +220,19 @@ LuaFunction LuaState::GetFunction(std::string_view path) const {
 void LuaState::Tick() {
     lua_State* L = core_->L;
     if (!L) return;
-    for (int r : core_->pending) luaL_unref(L, LUA_REGISTRYINDEX, r);
-    core_->live -= std::min(core_->live, core_->pending.size());
-    core_->pending.clear();
+    std::vector<int> freed;
+    {
+        std::lock_guard<std::mutex> lock(core_->pendingLock);
+        freed.swap(core_->pending);
+    }
+    for (int r : freed) luaL_unref(L, LUA_REGISTRYINDEX, r);
+    core_->live -= std::min(core_->live, freed.size());
 }
 
-std::size_t LuaState::PendingReleaseCount() const { return core_->pending.size(); }
+std::size_t LuaState::PendingReleaseCount() const {
+    std::lock_guard<std::mutex> lock(core_->pendingLock);
+    return core_->pending.size();
+}
 std::size_t LuaState::LiveRefCount() const { return core_->live; }
 
 void LuaFunction::Push(lua_State* L) const {
