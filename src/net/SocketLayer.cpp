@@ -303,23 +303,23 @@ void SocketLayer::Connect(const std::string& host, int port, bool isbgp) {
 int SocketLayer::Receive(std::uint8_t* buffer, std::size_t size) {
     try {
         if (!client_ || !client_->connected || size == 0) return 0;
-        int fd = client_->fd;
-        int readable = PollReadable(fd);
-        if (readable < 0) throw std::system_error(errno, std::generic_category());
-        if (readable == 0) return 0;
-        int avail = Available(fd);
-        if (avail < 0) throw std::system_error(errno, std::generic_category());
-        if (avail == 0) {  // readable with nothing to read: the peer has closed
+        const int fd = client_->fd;
+        // A zero-wait read stands for the readability poll: nothing waiting gives EAGAIN, and a
+        // readable socket with nothing to read gives 0, the peer's close (no record).
+        ssize_t n = ::recv(fd, buffer, size, MSG_DONTWAIT);
+        if (n > 0) return static_cast<int>(n);
+        if (n == 0) {
             IsSockeException = true;
             return 0;
         }
-        ssize_t n = ::recv(fd, buffer, size, MSG_DONTWAIT);
-        if (n < 0) {
-            if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return 0;
-            throw std::system_error(errno, std::generic_category());
+        const int err = errno;
+        if (err == EAGAIN || err == EWOULDBLOCK || err == EINTR) return 0;
+        // A pending socket error: readable with nothing available still counts as the peer's close.
+        if (PollReadable(fd) == 1 && Available(fd) == 0) {
+            IsSockeException = true;
+            return 0;
         }
-        if (n == 0) IsSockeException = true;
-        return static_cast<int>(n);
+        throw std::system_error(err, std::generic_category());
     } catch (const std::system_error& e) {
         if (client_) client_->connected = false;
         SendAPM(Record("Receive1==", e.code().message(), std::to_string(e.code().value()) + At("Receive")),
