@@ -12,18 +12,15 @@ const char* ToString(AssetKind kind) {
     return "unknown";
 }
 
-TextAsset::TextAsset(std::string name, std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {
+BytesAsset::BytesAsset(std::string name, std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {
     name_ = std::move(name);
 }
 
 std::string TextAsset::text() const {
+    auto& b = bytes();
     std::size_t skip = 0;
-    if (bytes_.size() >= 3 && bytes_[0] == 0xEF && bytes_[1] == 0xBB && bytes_[2] == 0xBF) skip = 3;
-    return std::string(bytes_.begin() + static_cast<std::ptrdiff_t>(skip), bytes_.end());
-}
-
-FontAsset::FontAsset(std::string name, std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {
-    name_ = std::move(name);
+    if (b.size() >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) skip = 3;
+    return std::string(b.begin() + static_cast<std::ptrdiff_t>(skip), b.end());
 }
 
 }  // namespace kz9::engine

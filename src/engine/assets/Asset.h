@@ -26,15 +26,11 @@ protected:
     virtual void FreeData() = 0;
 };
 
-// Raw bytes with a text view (scripts, tables, any non-picture file).
-class TextAsset : public Asset {
+// An asset that is its file's bytes.
+class BytesAsset : public Asset {
 public:
-    TextAsset(std::string name, std::vector<std::uint8_t> bytes);
-    std::string TypeName() const override { return "TextAsset"; }
-    AssetKind kind() const override { return AssetKind::Text; }
+    BytesAsset(std::string name, std::vector<std::uint8_t> bytes);
     const std::vector<std::uint8_t>& bytes() const { return bytes_; }
-    // UTF-8 text of the bytes, a leading byte-order mark removed.
-    std::string text() const;
 
 protected:
     void FreeData() override { bytes_ = {}; }
@@ -43,19 +39,22 @@ private:
     std::vector<std::uint8_t> bytes_;
 };
 
-// TrueType / OpenType font file bytes; the text renderer opens them.
-class FontAsset : public Asset {
+// Scripts, tables, any file that is not a picture, template or font.
+class TextAsset : public BytesAsset {
 public:
-    FontAsset(std::string name, std::vector<std::uint8_t> bytes);
+    using BytesAsset::BytesAsset;
+    std::string TypeName() const override { return "TextAsset"; }
+    AssetKind kind() const override { return AssetKind::Text; }
+    // UTF-8 text of the bytes, a leading byte-order mark removed.
+    std::string text() const;
+};
+
+// TrueType / OpenType font file bytes; the text renderer opens them.
+class FontAsset : public BytesAsset {
+public:
+    using BytesAsset::BytesAsset;
     std::string TypeName() const override { return "Font"; }
     AssetKind kind() const override { return AssetKind::Font; }
-    const std::vector<std::uint8_t>& bytes() const { return bytes_; }
-
-protected:
-    void FreeData() override { bytes_ = {}; }
-
-private:
-    std::vector<std::uint8_t> bytes_;
 };
 
 }  // namespace kz9::engine
