@@ -2,7 +2,9 @@
 // after the hand-off, and the loading screen's progress through the component's properties.
 #include <lua.hpp>
 
+#include <optional>
 #include <string>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -15,35 +17,55 @@
 #include "startup/FirstLoadingView.h"
 #include "startup/UpdateWork.h"
 
-// An evaluated body crosses as nil, a string (text and bytes), a boolean, a texture or an archive.
-template <>
-struct kz9::engine::luab::Stack<kz9::UpdateWork::WebData> {
-    using D = kz9::UpdateWork::WebData;
-    static bool Is(lua_State*, int) { return true; }
-    static D Get(lua_State* L, int i) {
-        switch (lua_type(L, i)) {
-            case LUA_TSTRING: return Stack<std::string>::Get(L, i);
-            case LUA_TBOOLEAN: return Stack<bool>::Get(L, i);
-            default: return std::monostate{};
-        }
-    }
-    static void Push(lua_State* L, const D& d) {
-        std::visit(
-            [L](const auto& v) {
-                using V = std::decay_t<decltype(v)>;
-                if constexpr (std::is_same_v<V, std::monostate>) lua_pushnil(L);
-                else if constexpr (std::is_same_v<V, kz9::UpdateWork::TexturePtr> ||
-                                   std::is_same_v<V, kz9::UpdateWork::ArchivePtr>) {
-                    if (v) Stack<V>::Push(L, v);
-                    else lua_pushnil(L);
-                } else Stack<V>::Push(L, v);
-            },
-            d);
-    }
-    static std::string Name() { return "object"; }
-};
-
 namespace kz9 {
+namespace {
+
+using engine::luab::Stack;
+
+// An evaluated body crosses as nil, a string (text and bytes), a boolean, a texture or an archive.
+void PushWebData(lua_State* L, const UpdateWork::WebData& data) {
+    std::visit(
+        [L](const auto& v) {
+            using V = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<V, std::monostate>) lua_pushnil(L);
+            else if constexpr (std::is_same_v<V, UpdateWork::TexturePtr> || std::is_same_v<V, UpdateWork::ArchivePtr>)
+                v ? Stack<V>::Push(L, v) : lua_pushnil(L);
+            else Stack<V>::Push(L, v);
+        },
+        data);
+}
+
+// uw:GetWebData(request, loadType, isXor, msgType)
+int LuaGetWebData(lua_State* L) {
+    auto* self = engine::luab::GetPtr<UpdateWork>(L, 1, false);
+    auto request = Stack<UpdateWork::RequestPtr>::Get(L, 2);
+    const auto loadType = static_cast<UpdateWork::LoadType>(luaL_checkinteger(L, 3));
+    const bool isXor = lua_toboolean(L, 4) != 0;
+    const int msgType = static_cast<int>(luaL_checkinteger(L, 5));
+    PushWebData(L, self->GetWebData(std::move(request), loadType, isXor, msgType));
+    return 1;
+}
+
+// A host reference to a raw function, so an instance member can hand it out.
+engine::LuaFunction RawFunction(lua_State* L, lua_CFunction fn) {
+    lua_pushcfunction(L, fn);
+    engine::LuaFunction f = engine::luab::MakeFunction(L, -1);
+    lua_pop(L, 1);
+    return f;
+}
+
+// The script's callback gets (result, path) with the result converted as above.
+void CallWithResult(const engine::LuaFunction& callback, const UpdateWork::WebData& data, const std::string& path) {
+    std::visit(
+        [&](const auto& v) {
+            using V = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<V, std::monostate>) callback.Call(std::optional<std::string>(), path);
+            else callback.Call(v, path);
+        },
+        data);
+}
+
+}  // namespace
 
 KZ9_LUA_EXPORTS(UpdateWork) {
     using U = UpdateWork;
@@ -90,13 +112,21 @@ KZ9_LUA_EXPORTS(UpdateWork) {
         .StaticMethod("GetAbPath", &U::GetAbPath)
         // ---- requests and stores ----
         .Method("GetWebRequest", &U::GetWebRequest)
-        .Method("GetWebData", &U::GetWebData)
+        // Its result's type depends on the load type, so the method is a raw function reached
+        // through the instance (uw:GetWebData(...)) as well as the class table.
+        .Property("GetWebData", [](const U&, lua_State* L) { return RawFunction(L, &LuaGetWebData); })
         .Method("WriteHttpAsset", &U::WriteHttpAsset)
         .Method("WriteHttpOutAsset", &U::WriteHttpOutAsset)
         .Method("WriteOutFile", &U::WriteOutFile)
         .Method("WriteTmpFile", &U::WriteTmpFile)
         .Method("CopyOutTmpFile", &U::CopyOutTmpFile)
-        .Method("LoadHttpAssetByWWW", &U::LoadHttpAssetByWWW)
+        .Method("LoadHttpAssetByWWW",
+                [](U& w, const std::string& path, int loadType, engine::LuaFunction callback) {
+                    if (!callback) return w.LoadHttpAssetByWWW(path, loadType, nullptr);
+                    w.LoadHttpAssetByWWW(path, loadType, [callback](const U::WebData& d, const std::string& p) {
+                        CallWithResult(callback, d, p);
+                    });
+                })
         .Method("GetCDNFilterString", &U::GetCDNFilterString)
         .Method("GetLocalCDNFilterString", &U::GetLocalCDNFilterString);
 }

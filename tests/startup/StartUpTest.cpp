@@ -102,16 +102,20 @@ protected:
         const fs::path p = fs::path(fx->OutDir()) / relative;
         return fs::exists(p) ? test::ReadFile(p) : std::string("<missing>");
     }
-    // What the first script that ran says about where it came from (its global FIRST_SOURCE).
-    std::string FirstScriptSource() const {
+    // A global of the scripts as text ("<unset>" for nil, booleans as true/false).
+    std::string LuaGlobal(const char* name) const {
         auto host = MainLua::Instance();
         if (!host || !host->GetEnv()) return "<no Lua host>";
         lua_State* L = host->GetEnv()->L();
-        lua_getglobal(L, "FIRST_SOURCE");
-        std::string source = lua_isstring(L, -1) ? lua_tostring(L, -1) : "<unset>";
+        lua_getglobal(L, name);
+        std::string value = lua_isboolean(L, -1) ? (lua_toboolean(L, -1) ? "true" : "false")
+                            : lua_isstring(L, -1) ? lua_tostring(L, -1)
+                                                  : "<unset>";
         lua_pop(L, 1);
-        return source;
+        return value;
     }
+    // What the first script that ran says about where it came from (its global FIRST_SOURCE).
+    std::string FirstScriptSource() const { return LuaGlobal("FIRST_SOURCE"); }
     std::vector<std::string> RequestPaths() const {
         std::vector<std::string> paths;
         for (const auto& r : fx->server.Requests()) paths.push_back(r.path);
@@ -480,6 +484,49 @@ TEST_F(StartUpTest, MultiLanguagePackageUsesLanguageAndMainLanguageRoots) {
         EXPECT_EQ(FirstScriptSource(), "server");
         probe.Stop();
     }
+}
+
+TEST_F(StartUpTest, ScriptsUseTheDownloadServiceAfterTheHandOver) {
+    const Bytes body = test::ToBytes("hello from the content server");
+    fx->ContentFile("w/t.txt", body);
+    const std::string script =
+        "FIRST_SOURCE = 'server'\n"
+        "local uw = UpdateWork.Instance\n"
+        "SCRIPT_URL = uw:ChangePath('ui/a.ab', 'v9', true)\n"
+        "local path, isLocal = UpdateWork.GetAbPath('lua_first', false)\n"
+        "AB_PATH, AB_LOCAL = path, isLocal\n"
+        "local rq = uw:GetWebRequest('" + fx->server.Url("/w/t.txt") + "', UpdateWork.LoadType.OriginBytes, false, true, 60)\n"
+        "rq:SendWebRequest()\n"
+        "local missing = uw:GetWebRequest('" + fx->server.Url("/w/none.txt") + "', UpdateWork.LoadType.TextOrNull, false, false, 60)\n"
+        "missing:SendWebRequest()\n"
+        "function Update()\n"
+        "  if rq and rq.isDone then\n"
+        "    STORED = uw:WriteHttpAsset(rq, 'ui/t.txt', '" + CrcText(body) + "', nil, false, nil, true)\n"
+        "    rq = nil\n"
+        "  end\n"
+        "  if missing and missing.isDone then\n"
+        "    MISSING_IS_NIL = uw:GetWebData(missing, UpdateWork.LoadType.TextOrNull, false, 1001) == nil\n"
+        "    missing = nil\n"
+        "  end\n"
+        "end\n"
+        "uw:LoadHttpAssetByWWW('" + fx->server.Url("/w/t.txt") + "', 1, function(text, p) FETCHED = text end)\n";
+    const Bytes server = test::MakeScriptArchive({{"First.FirstLua", script}});
+    fx->ServerVersion("1.0.1", server);
+    Boot();
+    ASSERT_TRUE(RunToHandOver()) << ProgressLine() << "\n" << probe.Describe();
+    ASSERT_EQ(FirstScriptSource(), "server");
+    ASSERT_TRUE(StepUntil(test::WhileServing([&] { return LuaGlobal("STORED") != "<unset>" &&
+                                                          LuaGlobal("FETCHED") != "<unset>" &&
+                                                          LuaGlobal("MISSING_IS_NIL") != "<unset>"; }),
+                          kMaxFrames));
+    EXPECT_EQ(LuaGlobal("SCRIPT_URL"), fx->server.Url("/cdnres-bak/1.0.1/ui/a.ab"));
+    EXPECT_EQ(LuaGlobal("AB_PATH"), "file://" + fx->OutDir() + "lua_first.ab");
+    EXPECT_EQ(LuaGlobal("AB_LOCAL"), "false") << "the downloaded copy is used";
+    EXPECT_EQ(LuaGlobal("STORED"), "0");
+    EXPECT_EQ(test::ReadBytes(fs::path(fx->OutDir()) / "Android/ui/t.txt"), body);
+    EXPECT_EQ(LuaGlobal("FETCHED"), "hello from the content server");
+    EXPECT_EQ(LuaGlobal("MISSING_IS_NIL"), "true");
+    EXPECT_TRUE(probe.HasRecord(1001, fx->server.Url("/w/none.txt") + " download error: ")) << probe.Describe();
 }
 
 TEST_F(StartUpTest, ExitAppAfterTheHandOverEndsTheRunWithoutEndingTheProcess) {
