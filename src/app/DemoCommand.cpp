@@ -133,7 +133,7 @@ int RunDemo(const DemoArgs& a) {
     std::printf("game:\n");
 
     LiveLines live;
-    Console::SetMinimumEcho(LogChannel::Error);
+    Console::SetMinimumEcho(LogChannel::Exception);
     int sinkToken = Console::AddSink(&LiveLines::Sink, &live);
     int exitCode = 0;
     {
@@ -214,6 +214,8 @@ int RunDemo(const DemoArgs& a) {
     std::printf("  (%d requests answered, %d refused or failed)\n", checks, failedFetches);
 
     auto bodies = game.ReceivedBodies();
+    std::size_t errors = Console::Lines(LogChannel::Error).size();
+    std::printf("console:\n  %zu error lines (the daily log is in %s)\n", errors, (paths.data / "log").string().c_str());
     std::printf("game server:\n  %d connections, %zu frames received, %llu bytes sent back\n", game.Accepted(),
                 bodies.size(), static_cast<unsigned long long>(game.BytesSent()));
     std::printf("telemetry:\n  %zu records posted", posts.size() - static_cast<std::size_t>(events));

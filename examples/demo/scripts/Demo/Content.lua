@@ -29,6 +29,7 @@ function Content.Update(say)
         return 0
     end
     local list = Content.FetchText(uw:ChangePath("files.txt", version, false))
+        or Content.FetchText(uw:ChangePath("files.txt", version, true))
     if not list or list == "" then error("the file list of content " .. version .. " is missing") end
     local staged = {}
     for line in list:gmatch("[^\r\n]+") do

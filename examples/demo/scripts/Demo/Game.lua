@@ -25,7 +25,9 @@ local function Play()
     Content.Update(Say)
 
     Progress(60, "Connecting to the game server")
+    -- The server list has a backup form on the backup host, like every root.
     local list = Content.FetchText(FirstUtil.ServerlistUrl)
+        or Content.FetchText((FirstUtil.ServerlistUrl:gsub("cdnres", "cdnres-bak")))
     local host, port = (list or ""):match("([%w%.:]+):(%d+)")
     if not host then error("the server list has no server: " .. tostring(list)) end
     Net.Session(host, tonumber(port), Say)

@@ -1,0 +1,37 @@
+#include "support/Kz9Command.h"
+
+#include <sys/wait.h>
+
+#include <cstdio>
+
+namespace kz9::test {
+namespace {
+
+std::string Quote(const std::string& word) {
+    std::string q = "'";
+    for (char c : word) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+}  // namespace
+
+CommandResult RunKz9(const std::vector<std::string>& args) {
+#ifdef KZ9_EXE
+    std::string cmd = Quote(KZ9_EXE);
+    for (const auto& a : args) cmd += " " + Quote(a);
+    cmd += " 2>&1";
+    CommandResult r;
+    FILE* p = ::popen(cmd.c_str(), "r");
+    if (!p) return r;
+    char buf[4096];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) r.out.append(buf, n);
+    int status = ::pclose(p);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+#else
+    (void)args;
+    return {-1, "kz9 is not part of this build"};
+#endif
+}
+
+}  // namespace kz9::test

@@ -1,0 +1,16 @@
+#pragma once
+// Runs the kz9 command built with the tests and captures what it prints.
+#include <string>
+#include <vector>
+
+namespace kz9::test {
+
+struct CommandResult {
+    int code = -1;    // exit code; -1 when it did not exit normally
+    std::string out;  // stdout and stderr, merged
+};
+
+// Each argument is passed as one word (no shell expansion of its content).
+CommandResult RunKz9(const std::vector<std::string>& args);
+
+}  // namespace kz9::test
