@@ -8,6 +8,7 @@
 #include <typeinfo>
 
 #include "engine/console/Console.h"
+#include "scripting/SingletonBehaviour.h"
 #include "startup/FileOps.h"
 #include "startup/FirstUtil.h"
 #include "startup/UpdateWork.h"
@@ -48,7 +49,8 @@ void RemoveFileIfPresent(const std::string& path) {
 }  // namespace
 
 void UpdateWork::SendFileException(const std::exception& e, const std::string& path, int msgType) {
-    const std::string stack = typeid(e).name();
+    // No stack travels with a C++ exception; its type tells the kind of failure.
+    const std::string stack = detail::DemangledName(typeid(e));
     engine::Console::Exception(e.what(), stack);
     FirstRecordMsg::Error("Message:" + std::string(e.what()) + " ::: Stack:" + stack + " ::: Path:" + path,
                           msgType, true);
