@@ -1,5 +1,7 @@
 #include "app/RunContext.h"
 
+#include <atomic>
+#include <csignal>
 #include <stdexcept>
 #include <vector>
 
@@ -21,6 +23,11 @@ std::vector<RunExtension>& Extensions() {
     static std::vector<RunExtension> list;
     return list;
 }
+
+// Ctrl-C or a termination request quits the game at the next frame, so that components get their
+// quit moment and the loop ends normally.
+std::atomic<int> g_signal{0};
+extern "C" void OnQuitSignal(int sig) { g_signal.store(sig); }
 }  // namespace
 
 RunContext::RunContext() = default;
@@ -67,7 +74,16 @@ int RunFrames(RunContext& ctx) {
     engine::Player& p = ctx.Player();
     const RunOptions& o = ctx.options;
     double fps = o.fps >= 0 ? o.fps : BuildSettings::GetDouble("engine.targetFps");
+    g_signal.store(0);
+    auto previousInt = std::signal(SIGINT, OnQuitSignal);
+    auto previousTerm = std::signal(SIGTERM, OnQuitSignal);
+    int poller = p.AddPoller([&p] {
+        if (int sig = g_signal.load()) p.Quit(128 + sig);
+    });
     p.Run(o.frames, o.seconds, fps);
+    p.RemovePoller(poller);
+    std::signal(SIGINT, previousInt);
+    std::signal(SIGTERM, previousTerm);
     if (!p.quitRequested()) p.Quit(0);  // the limits ended the run: the app quits all the same
     return p.exitCode();
 }

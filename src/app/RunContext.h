@@ -12,7 +12,8 @@
 //                             preference store, and the Player when ctx has none. Throws
 //                             std::runtime_error with a message naming the file at fault.
 //   RunFrames(ctx)            runs the loop to its limits or to Quit, quits when the limits ended it,
-//                             and returns the exit code (Player::Quit's).
+//                             and returns the exit code (Player::Quit's). SIGINT and SIGTERM quit at
+//                             the next frame with 128 + the signal number.
 // Register from static initialisers of src/app files; all calls are on the main thread.
 #include <cstdint>
 #include <filesystem>

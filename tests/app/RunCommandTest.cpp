@@ -74,6 +74,26 @@ TEST_F(RunVerb, BadInputIsAClearError) {
     }
 }
 
+TEST_F(RunVerb, TerminationSignalQuitsCleanly) {
+    // SIGTERM once the loop is running (the example has started); without it the run
+    // would last a minute.
+    std::string log = (dir / "run.log").string();
+    std::string cmd = "sh -c '" + std::string(KZ9_EXE) + " " + Base() + " --example --seconds 60 >" + log +
+                      " 2>&1 & pid=$!; i=0; until grep -q \"example: Start\" " + log +
+                      " || [ $i -ge 200 ]; do sleep 0.05; i=$((i+1)); done; kill -TERM $pid; wait $pid; echo exit=$?'";
+    std::string out;
+    FILE* p = ::popen(cmd.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    char buf[256];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    ::pclose(p);
+    std::string runLog = ReadFile(dir / "run.log");
+    EXPECT_NE(out.find("exit=143"), std::string::npos) << out << runLog;
+    EXPECT_NE(runLog.find("example: OnApplicationQuit"), std::string::npos) << runLog;
+    EXPECT_NE(runLog.find("example: OnDestroy"), std::string::npos) << runLog;
+}
+
 TEST_F(RunVerb, HelpListsTheOptions) {
     auto r = RunKz9("run --help");
     EXPECT_EQ(r.code, 0);
