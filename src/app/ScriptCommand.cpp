@@ -11,12 +11,11 @@
 #include <unistd.h>
 
 #include "app/Command.h"
+#include "app/RunContext.h"
 #include "engine/assets/Asset.h"
 #include "engine/console/Console.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Player.h"
-#include "engine/device/Device.h"
-#include "engine/store/Prefs.h"
 #include "scripting/MainLua.h"
 
 namespace kz9::app {
@@ -64,15 +63,23 @@ int Run(const Options& o) {
         std::fprintf(stderr, "kz9 script: no such file: %s\n", o.file.c_str());
         return 2;
     }
-    fs::path data = o.data.empty() ? fs::temp_directory_path() / ("kz9-script-" + std::to_string(::getpid())) : fs::path(o.data);
-    std::error_code ec;
-    fs::create_directories(data, ec);
-    if (ec) {
-        std::fprintf(stderr, "kz9 script: cannot create %s: %s\n", data.c_str(), ec.message().c_str());
+    auto owned = std::make_unique<RunContext>();
+    RunContext& ctx = *owned;
+    fs::path temp;
+    ctx.options.data = o.data;
+    if (o.data.empty()) {
+        temp = fs::temp_directory_path() / ("kz9-script-" + std::to_string(::getpid()));
+        ctx.options.data = temp.string();
+    }
+    ctx.options.frames = o.frames;
+    try {
+        PrepareHost(ctx);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "kz9 script: %s\n", e.what());
         return 2;
     }
-    engine::Device::UseDataFolder(data.string());
-    engine::Prefs::Open(engine::Prefs::PathIn(data.string()));
+    engine::Player& player = ctx.Player();
+    player.set_fixedFrameTime(1.0 / 60);  // unthrottled, with the game time of a 60 fps run
 
     // The first module runs the file under its own path, so tracebacks name the file and line.
     std::string first = "First.FirstLua", stub = "return dofile([==[" + script.string() + "]==])";
@@ -80,20 +87,16 @@ int Run(const Options& o) {
     AddSiblingModules(script.has_parent_path() ? script.parent_path() : fs::path("."), script);
 
     int sink = engine::Console::AddSink(&WatchExceptions, nullptr);
-    int code = 0;
-    {
-        engine::Player player(std::make_shared<engine::SteadyClock>());
-        player.set_fixedFrameTime(1.0 / 60);
-        auto go = engine::GameObject::Create("MainLua");
-        go->AddComponent<MainLua>();
-        for (long long f = 0; !g_failed && !player.quitRequested() && (o.frames <= 0 || f < o.frames); ++f)
-            player.Step();
-        code = g_failed ? 1 : player.exitCode();
-    }
-    if (g_failed) code = 1;  // also an error while the host shut down
+    engine::GameObject::Create("MainLua")->AddComponent<MainLua>();
+    for (long long f = 0; !g_failed && !player.quitRequested() && (o.frames <= 0 || f < o.frames); ++f)
+        player.Step();
+    if (!player.quitRequested()) player.Quit(0);  // the frame limit ended the run: the app quits all the same
+    int code = player.exitCode();
+    owned.reset();  // destroys the host (and its Lua state) while the sink still listens
     engine::Console::RemoveSink(sink);
-    engine::Prefs::Close();
-    if (o.data.empty()) fs::remove_all(data, ec);
+    if (g_failed) code = 1;
+    std::error_code ec;
+    if (!temp.empty()) fs::remove_all(temp, ec);
     return code;
 }
 
