@@ -52,8 +52,9 @@ public:
     virtual void OnValidate() {}
     // A string message to a named object (SendMessage); return true when the method exists here.
     virtual bool ReceiveMessage(const std::string& /*method*/, const std::string& /*arg*/) { return false; }
-    // Components that take part in the Update/LateUpdate passes. Plain data components (Transform,
-    // layout data) return false and cost nothing per frame.
+    // Components that take part in the Update/LateUpdate passes. Components that return false (Transform,
+    // layout data, event-driven widgets) still get Awake, OnEnable, Start, OnDisable and OnDestroy, but
+    // cost nothing per frame.
     virtual bool IsBehaviour() const { return true; }
 
     // ---- routines ----

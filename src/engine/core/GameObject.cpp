@@ -110,7 +110,7 @@ void GameObject::PropagateActiveChange(bool wasActiveInHierarchy) {
 
 void GameObject::AddComponentInstance(const std::shared_ptr<Component>& c) {
     if (!c) throw std::invalid_argument("AddComponent: null component");
-    if (IsDestroyed()) throw std::logic_error("AddComponent: " + name_ + " was destroyed");
+    if (IsDestroyed() || destroying_) throw std::logic_error("AddComponent: " + name_ + " is destroyed");
     if (c->gameObject_) throw std::logic_error("AddComponent: the component is already on " + c->gameObject_->name());
     c->gameObject_ = shared_from_this();
     components_.push_back(c);

@@ -165,7 +165,13 @@ void World::DestroyTree(GameObject& root) {
         t.children_.clear();
         // Break the object <-> component cycles: components keep their object alive, the object keeps
         // only its transform, and the transform merely points back.
-        for (auto& c : g->components_) graveyard_.push_back(c);
+        for (auto& c : g->components_) {
+            if (!c->IsDestroyed()) {  // defensive: nothing may stay listed once its object is gone
+                if (player) player->UnregisterBehaviour(*c);
+                c->MarkDestroyed();
+            }
+            graveyard_.push_back(c);
+        }
         g->components_.clear();
         t.gameObject_ = std::shared_ptr<GameObject>(std::shared_ptr<GameObject>(), g.get());
         graveyard_.push_back(g);

@@ -103,6 +103,17 @@ TEST_F(LifeMoments, DestroyingAParentTakesItsChildren) {
     EXPECT_EQ(&g->gameObject(), grandchild.get()) << "a held component still reaches its object";
 }
 
+TEST_F(LifeMoments, NoComponentJoinsAnObjectBeingDestroyed) {
+    auto go = GameObject::Create("o");
+    struct Adder : Component {
+        void OnDisable() override { gameObject().AddComponent<Component>(); }
+    };
+    go->AddComponent<Adder>();
+    DestroyImmediate(go);
+    EXPECT_TRUE(Console::Contains(LogChannel::Exception, "is destroyed")) << ConsoleText(LogChannel::Exception);
+    StepFrames(1);
+}
+
 TEST_F(LifeMoments, ComponentAddedDuringUpdateStartsNextFrame) {
     auto go = GameObject::Create("o");
     auto a = Add(go, "a");
