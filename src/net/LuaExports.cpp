@@ -24,6 +24,8 @@ std::atomic<bool>& SockException(SocketLayer& s) { return s.IsSockeException; }
 std::atomic<bool>& ConnectBack(SocketLayer& s) { return s.connectback; }
 std::atomic<bool>& ConnectBackResult(SocketLayer& s) { return s.connectbackResult; }
 
+Bytes AsBytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
 }  // namespace
 
 KZ9_LUA_EXPORTS(Net) {
@@ -134,23 +136,17 @@ KZ9_LUA_EXPORTS(Net) {
     x.Class<CryptoUtil>("CryptoUtil")
         .StaticProperty("SecretKey", [] { return CryptoUtil::SecretKey(); },
                         [](const std::string& v) { CryptoUtil::SetSecretKey(v); })
-        .StaticMethod("AESEncrypte", [](std::string_view d, std::string_view k, std::string_view iv) {
-            std::string r = CryptoUtil::AESEncrypte(d, k, iv);
-            return Bytes(r.begin(), r.end());
-        })
-        .StaticMethod("AESDecrypte", [](std::string_view d, std::string_view k, std::string_view iv) {
-            std::string r = CryptoUtil::AESDecrypte(d, k, iv);
-            return Bytes(r.begin(), r.end());
-        })
-        .StaticMethod("MD5Hash", [](std::string_view d) {
-            std::string r = CryptoUtil::MD5Hash(d);
-            return Bytes(r.begin(), r.end());
-        })
+        .StaticMethod("AESEncrypte",
+                      [](std::string_view d, std::string_view k, std::string_view iv) {
+                          return AsBytes(CryptoUtil::AESEncrypte(d, k, iv));
+                      })
+        .StaticMethod("AESDecrypte",
+                      [](std::string_view d, std::string_view k, std::string_view iv) {
+                          return AsBytes(CryptoUtil::AESDecrypte(d, k, iv));
+                      })
+        .StaticMethod("MD5Hash", [](std::string_view d) { return AsBytes(CryptoUtil::MD5Hash(d)); })
         .StaticMethod("MD5Str", [](std::string_view s) { return CryptoUtil::MD5Str(s); })
-        .StaticMethod("HexStringToBytes", [](std::string_view s) {
-            std::string r = CryptoUtil::HexStringToBytes(s);
-            return Bytes(r.begin(), r.end());
-        })
+        .StaticMethod("HexStringToBytes", [](std::string_view s) { return AsBytes(CryptoUtil::HexStringToBytes(s)); })
         .StaticMethod("BytesToHexString", [](std::string_view d) { return CryptoUtil::BytesToHexString(d); });
 }
 
