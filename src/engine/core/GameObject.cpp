@@ -28,7 +28,12 @@ void GameObject::InstallTransform(std::shared_ptr<Transform> t) {
 
 void GameObject::Attach(const std::shared_ptr<GameObject>& parent) {
     inWorld_ = true;
-    if (parent && !parent->IsDestroyed()) {
+    if (parent && parent->destroying_ && !parent->IsDestroyed()) {
+        // Made under an object that is being destroyed: it goes at the end of the frame as well.
+        World::Current().AddRoot(shared_from_this());
+        activeInHierarchy_ = activeSelf_;
+        World::Current().Destroy(shared_from_this());
+    } else if (parent && !parent->IsDestroyed()) {
         Transform& pt = parent->transform();
         transform_->parent_ = &pt;
         pt.children_.push_back(transform_.get());

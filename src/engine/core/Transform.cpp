@@ -57,7 +57,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     if (parent == this || (parent && parent->IsChildOf(*this)))
         throw std::invalid_argument("SetParent: " + name() + " cannot be put under itself or its descendant");
     GameObject& go = gameObject();
-    if (go.IsDestroyed() || (parent && parent->IsDestroyed())) return;
+    if (go.IsDestroyed() || (parent && (parent->IsDestroyed() || parent->gameObject().destroying_))) return;
     glm::vec3 worldPos = position();
     glm::quat worldRot = rotation();
     glm::vec3 worldScale = lossyScale();

@@ -108,10 +108,18 @@ TEST_F(LifeMoments, NoComponentJoinsAnObjectBeingDestroyed) {
     struct Adder : Component {
         void OnDisable() override { gameObject().AddComponent<Component>(); }
     };
+    struct Spawner : Component {
+        std::shared_ptr<GameObject> made;
+        void OnDestroy() override { made = GameObject::Create("late child", gameObjectPtr()); }
+    };
     go->AddComponent<Adder>();
+    auto spawner = go->AddComponent<Spawner>();
     DestroyImmediate(go);
     EXPECT_TRUE(Console::Contains(LogChannel::Exception, "is destroyed")) << ConsoleText(LogChannel::Exception);
+    ASSERT_TRUE(spawner->made);
     StepFrames(1);
+    EXPECT_TRUE(spawner->made->IsDestroyed()) << "a child made while its parent goes, goes too";
+    EXPECT_TRUE(world().roots().empty());
 }
 
 TEST_F(LifeMoments, ComponentAddedDuringUpdateStartsNextFrame) {
