@@ -15,11 +15,12 @@
 #include <string>
 #include <type_traits>
 
+#include "engine/core/GameObject.h"
+#include "engine/core/Transform.h"
 #include "engine/lua/LuaStack.h"
 
 namespace kz9::engine {
 
-class Object;
 class LuaExports;
 
 namespace luab {
@@ -42,7 +43,7 @@ struct FieldAccessor final : Accessor {
     explicit FieldAccessor(M T::*mp) : m(mp) {}
     void Get(lua_State* L, int selfIdx) const override {
         using D = std::remove_cv_t<M>;
-        if constexpr (kIsObject<D> || IsVector<D>::value || IsMap<D>::value) {
+        if constexpr (kIsObject<D> || IsVector<D>::value || IsStdArray<D>::value || IsMap<D>::value) {
             std::shared_ptr<void> hold;  // the element lives inside the object: keep it alive
             T* self = SelfPtr<T>(L, selfIdx, &hold);
             PushElement(L, self->*m, hold);
@@ -105,6 +106,10 @@ void* UpcastFn(void* p) {
 }
 template <class T>
 bool IsDestroyedFn(void* p);
+template <class T>
+std::shared_ptr<Component> AddComponentFn(GameObject& go) {
+    return go.AddComponent<T>();
+}
 
 }  // namespace luab
 
@@ -261,6 +266,9 @@ public:
         auto& t = luab::Registry::Get().Add(fullName, typeid(T), luab::TypeKind::Class);
         luab::Slot<T>() = &t;
         if constexpr (std::is_base_of_v<Object, T>) t.isDestroyed = &luab::IsDestroyedFn<T>;
+        if constexpr (std::is_base_of_v<Component, T> && !std::is_base_of_v<Transform, T> &&
+                      !std::is_abstract_v<T> && std::is_default_constructible_v<T>)
+            t.addComponent = &luab::AddComponentFn<T>;
         return LuaClass<T>(t);
     }
     // A value type (see IsValueType in LuaStack.h): userdata holding the value.

@@ -72,6 +72,8 @@ template <> struct IsValueType<Plane> : std::true_type {};
 
 template <class T> struct IsVector : std::false_type {};
 template <class E, class A> struct IsVector<std::vector<E, A>> : std::true_type {};
+template <class T> struct IsStdArray : std::false_type {};
+template <class E, std::size_t N> struct IsStdArray<std::array<E, N>> : std::true_type {};
 template <class T> struct IsMap : std::false_type {};
 template <class V, class C, class A> struct IsMap<std::map<std::string, V, C, A>> : std::true_type {};
 template <class V, class H, class E, class A>
@@ -94,7 +96,7 @@ constexpr bool kIsBytes = std::is_same_v<T, Bytes>;
 template <class T>
 constexpr bool kIsString = std::is_same_v<T, std::string> || std::is_same_v<T, std::string_view>;
 template <class T>
-constexpr bool kIsSpecial = kIsString<T> || IsVector<T>::value || IsMap<T>::value || IsFunction<T>::value ||
+constexpr bool kIsSpecial = kIsString<T> || IsVector<T>::value || IsStdArray<T>::value || IsMap<T>::value || IsFunction<T>::value ||
                             IsDelegate<T>::value || IsOptional<T>::value || IsShared<T>::value ||
                             IsOut<T>::value || IsSpan<T>::value || std::is_same_v<T, LuaFunction>;
 // Exported classes passed by reference (boxed with identity).
@@ -468,6 +470,66 @@ struct Stack<std::vector<E, A>, std::enable_if_t<!std::is_same_v<std::vector<E, 
     static std::string Name() { return Ops()->name; }
 };
 
+// Fixed-length host arrays (std::array): indexed like lists, Length fixed.
+template <class V>
+struct ArrayOps final : ContainerOps {
+    using E = typename V::value_type;
+    ArrayOps() { cpp = &typeid(V); }
+    std::size_t Size(void*) const override { return std::tuple_size_v<V>; }
+    void PushAt(lua_State* L, void* c, std::size_t i, const std::shared_ptr<void>& hold) const override {
+        PushElement(L, (*static_cast<V*>(c))[i], hold);
+    }
+    void SetAt(lua_State* L, void* c, std::size_t i, int idx) const override {
+        (*static_cast<V*>(c))[i] = Stack<E>::Get(L, idx);
+    }
+    void Add(lua_State*, void*, int) const override { throw BindError(name + " has a fixed length"); }
+    bool Remove(lua_State*, void*, int) const override { throw BindError(name + " has a fixed length"); }
+    bool Contains(lua_State* L, void* c, int idx) const override {
+        if constexpr (std::equality_comparable<E>) {
+            E e = Stack<E>::Get(L, idx);
+            for (auto& x : *static_cast<V*>(c))
+                if (x == e) return true;
+            return false;
+        } else {
+            throw BindError("elements of " + name + " cannot be compared");
+        }
+    }
+    void Clear(void*) const override { throw BindError(name + " has a fixed length"); }
+};
+
+template <class E, std::size_t N>
+struct Stack<std::array<E, N>> {
+    using V = std::array<E, N>;
+    static const ArrayOps<V>* Ops() {
+        static const ArrayOps<V>* ops = [] {
+            auto* o = new ArrayOps<V>();
+            o->name = Stack<E>::Name() + "[" + std::to_string(N) + "]";
+            return o;
+        }();
+        return ops;
+    }
+    static V* Ptr(lua_State* L, int i) { return static_cast<V*>(ToContainer(L, i, Ops())); }
+    static bool Is(lua_State* L, int i) { return lua_istable(L, i) || Ptr(L, i); }
+    static V Get(lua_State* L, int i) {
+        if (V* p = Ptr(L, i)) return *p;
+        V out{};
+        if (lua_isnoneornil(L, i)) return out;
+        if (!lua_istable(L, i)) ArgError(L, i, Name());
+        for (std::size_t k = 0; k < N; ++k) {
+            lua_rawgeti(L, i, static_cast<lua_Integer>(k + 1));
+            if (!lua_isnil(L, -1)) out[k] = Stack<E>::Get(L, -1);
+            lua_pop(L, 1);
+        }
+        return out;
+    }
+    static void Push(lua_State* L, const V& v) {
+        auto p = std::make_shared<V>(v);
+        PushContainer(L, p.get(), Ops(), p, false);
+    }
+    static void PushRef(lua_State* L, V& v, std::shared_ptr<void> hold) { PushContainer(L, &v, Ops(), std::move(hold), false); }
+    static std::string Name() { return Ops()->name; }
+};
+
 template <class M>
 struct DictOps final : ContainerOps {
     using E = typename M::mapped_type;
@@ -612,7 +674,7 @@ void PushElement(lua_State* L, E& e, const std::shared_ptr<void>& hold) {
     using D = std::remove_cv_t<E>;
     constexpr bool kMutable = !std::is_const_v<E>;
     if constexpr (kIsObject<D>) PushPtr(L, &e, hold);
-    else if constexpr (kMutable && IsVector<D>::value && !kIsBytes<D>) Stack<D>::PushRef(L, e, hold);
+    else if constexpr (kMutable && ((IsVector<D>::value && !kIsBytes<D>) || IsStdArray<D>::value)) Stack<D>::PushRef(L, e, hold);
     else if constexpr (kMutable && IsMap<D>::value) Stack<D>::PushRef(L, e, hold);
     else Stack<D>::Push(L, static_cast<const D&>(e));
 }
@@ -705,7 +767,7 @@ struct Param<P, std::enable_if_t<((std::is_lvalue_reference_v<P> && !std::is_con
 template <class P>
 struct Param<P, std::enable_if_t<std::is_lvalue_reference_v<P> && !std::is_const_v<std::remove_reference_t<P>> &&
                                  ((IsVector<std::remove_reference_t<P>>::value && !kIsBytes<std::remove_reference_t<P>>) ||
-                                  IsMap<std::remove_reference_t<P>>::value)>> {
+                                  IsStdArray<std::remove_reference_t<P>>::value || IsMap<std::remove_reference_t<P>>::value)>> {
     using T = std::remove_reference_t<P>;
     using Stored = T*;
     static constexpr int kArgs = 1;
@@ -749,7 +811,7 @@ void PushResult(lua_State* L, R&& r) {
     } else if constexpr (std::is_lvalue_reference_v<R> && kIsObject<D>) {
         PushPtr(L, &r, {});
     } else if constexpr (std::is_lvalue_reference_v<R> && !std::is_const_v<std::remove_reference_t<R>> &&
-                         ((IsVector<D>::value && !kIsBytes<D>) || IsMap<D>::value)) {
+                         ((IsVector<D>::value && !kIsBytes<D>) || IsStdArray<D>::value || IsMap<D>::value)) {
         Stack<D>::PushRef(L, r, {});
     } else if constexpr (std::is_lvalue_reference_v<R>) {
         Stack<D>::Push(L, static_cast<const D&>(r));

@@ -10,6 +10,11 @@
 #include <utility>
 #include <vector>
 
+namespace kz9::engine {
+class Component;
+class GameObject;
+}
+
 namespace kz9::engine::luab {
 
 struct TypeInfo;
@@ -70,6 +75,8 @@ struct TypeInfo {
     TypeInfo* base = nullptr;
     // Engine objects: whether the object behind the pointer was destroyed.
     bool (*isDestroyed)(void*) = nullptr;
+    // Components scripts may add with GameObject:AddComponent(Type).
+    std::shared_ptr<Component> (*addComponent)(GameObject&) = nullptr;
     std::vector<std::unique_ptr<Member>> members;  // registration order
     std::unique_ptr<Member> ctor;                  // overloads called by TypeTable(...)
     std::vector<std::pair<std::string, long long>> enumValues;

@@ -21,6 +21,10 @@ struct Holder {
     }
     static int CallBack(const std::function<int(int)>& f, int v) { return f(v); }
 };
+struct Spinner : kz9::engine::Component {
+    float speed = 0;
+    std::array<glm::vec3, 4> corners{};
+};
 int CenterNoGc(lua_State* L) {  // a raw function: result written into the caller's vector
     auto& out = kz9::engine::luab::Stack<glm::vec3>::Ref(L, 2);
     out = kz9::engine::luab::Stack<kz9::engine::Bounds>::Get(L, 1).center;
@@ -37,6 +41,10 @@ KZ9_LUA_EXPORTS(LuaStateTest) {
         .StaticMethod("CallBack", &Holder::CallBack)
         .StaticMethod("Scale", [](glm::vec3& v, float f) { v *= f; })
         .Raw("CenterNoGc", &CenterNoGc);
+    x.Class<Spinner>("Kzt.Spinner")
+        .Base<kz9::engine::Component>()
+        .Field("speed", &Spinner::speed)
+        .Field("corners", &Spinner::corners);
 }
 }  // namespace kzt
 
@@ -255,6 +263,40 @@ TEST_F(LuaStateTest, TimeApplicationPrefsAndLogReachTheEngine) {
     EXPECT_TRUE(Console::Contains(LogChannel::Warning, "table: "));
     EXPECT_EQ(Eval("dev"), "false");
     EXPECT_TRUE(player().quitRequested());
+}
+
+TEST_F(LuaStateTest, ScriptsAddComponentsAndWriteFixedArraysInPlace) {
+    auto go = GameObject::Create("Wheel");
+    lua.DoString(R"(
+        function Setup(g)
+            local s = g:AddComponent(Kzt.Spinner)
+            s.speed = 3
+            s.corners[2] = Engine.Vector3(1, 2, 3)
+            return s.corners.Length .. ' ' .. tostring(rawequal(g:GetComponent(Kzt.Spinner), s))
+        end
+    )");
+    EXPECT_EQ(lua.GetFunction("Setup").Call<std::string>(go), "4 true");
+    auto spinner = go->GetComponent<kzt::Spinner>();
+    ASSERT_TRUE(spinner);
+    EXPECT_EQ(spinner->speed, 3.f);
+    EXPECT_EQ(spinner->corners[2], glm::vec3(1, 2, 3));
+    struct Case {
+        const char* code;
+        const char* fragment;
+    };
+    const Case cases[] = {
+        {"Engine.GameObject('a'):AddComponent(Engine.Transform)", "Engine.Transform cannot be added as a component"},
+        {"Engine.GameObject.Find('Wheel'):GetComponent(Kzt.Spinner).corners:Add(Engine.Vector3())", "has a fixed length"},
+        {"local c = Engine.GameObject.Find('Wheel'):GetComponent(Kzt.Spinner).corners; local v = c[4]", "index 4 out of range"},
+    };
+    for (const Case& c : cases) {
+        try {
+            lua.DoString(c.code);
+            ADD_FAILURE() << "no error: " << c.code;
+        } catch (const LuaError& e) {
+            EXPECT_NE(e.message().find(c.fragment), std::string::npos) << e.message();
+        }
+    }
 }
 
 }  // namespace

@@ -116,7 +116,12 @@ KZ9_LUA_EXPORTS(EngineScene) {
                   .Method("SetActive", &GameObject::SetActive)
                   .Property("layer", &GameObject::layer, &GameObject::set_layer)
                   .Field("tag", &GameObject::tag)
-                  .Method("CompareTag", [](const GameObject& g, const std::string& t) { return g.tag == t; });
+                  .Method("CompareTag", [](const GameObject& g, const std::string& t) { return g.tag == t; })
+                  .Method("AddComponent", [](GameObject& g, lua_State* L) {
+                      const luab::TypeInfo* t = WantedType(L, 2);
+                      if (!t->addComponent) throw luab::BindError(t->name + " cannot be added as a component");
+                      return t->addComponent(g);
+                  });
     AddLookups<GameObject>(go, &ObjectOfGo);
 
     auto comp = x.Class<Component>("Engine.Component")
