@@ -15,14 +15,14 @@ using engine::LuaOut;
 namespace {
 
 // The three cross-thread flags are atomics: scripts read and write them as plain booleans.
-template <std::atomic<bool>& (*Flag)(SocketLayer&)>
+template <std::atomic<bool>& (*Flag)(const SocketLayer&)>
 void FlagProperty(engine::LuaClass<SocketLayer>& c, const char* name) {
-    c.Property(name, [](const SocketLayer& s) { return Flag(const_cast<SocketLayer&>(s)).load(); },
+    c.Property(name, [](const SocketLayer& s) { return Flag(s).load(); },
                [](SocketLayer& s, bool v) { Flag(s) = v; });
 }
-std::atomic<bool>& SockException(SocketLayer& s) { return s.IsSockeException; }
-std::atomic<bool>& ConnectBack(SocketLayer& s) { return s.connectback; }
-std::atomic<bool>& ConnectBackResult(SocketLayer& s) { return s.connectbackResult; }
+std::atomic<bool>& SockException(const SocketLayer& s) { return s.IsSockeException; }
+std::atomic<bool>& ConnectBack(const SocketLayer& s) { return s.connectback; }
+std::atomic<bool>& ConnectBackResult(const SocketLayer& s) { return s.connectbackResult; }
 
 Bytes AsBytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
