@@ -229,12 +229,16 @@ TEST_F(StartUpTest, SameFirstVersionLoadsWithoutDownloadFromTheFolderOrThePackag
         fx->ServerVersion("1.0.1", current);
         WriteOldOut("1.0.0", CrcText(current));
         if (c.folderHasScripts) fx->data.Write("out/lua_first.ab", folder);
+        // A downloaded define file overrides the packaged keys it names and only those.
+        fx->data.Write("out/gameDefine.txt", "SDKName = downloaded\n");
         Boot();
         ASSERT_TRUE(RunToHandOver()) << ProgressLine() << "\n" << probe.Describe();
         EXPECT_EQ(FirstUtil::PackState, 0);
         EXPECT_EQ(FirstScriptSource(), c.expectedSource);
         EXPECT_EQ(CountRequests("/cdnres/1.0.1/lua_first.ab"), 0u);
         EXPECT_EQ(Out("firstVersion.txt"), CrcText(current));
+        EXPECT_EQ(FirstUtil::SDKName, "downloaded");
+        EXPECT_EQ(FirstUtil::ApkId, "kz9_test");
         ExpectNoProblemRecords();
         probe.Stop();
     }
@@ -335,6 +339,39 @@ TEST_F(StartUpTest, UnreachableCheckFileAlertsAndLoadAgainResumes) {
     ASSERT_TRUE(RunToHandOver()) << ProgressLine() << "\n" << probe.Describe();
     EXPECT_FALSE(AlertShown());
     EXPECT_EQ(FirstScriptSource(), "package");
+}
+
+TEST_F(StartUpTest, ServerVersionFailuresStopWithAProgressLineOnly) {
+    struct Case {
+        const char* name;
+        bool served;
+        std::string body;
+        std::string line;
+        std::vector<std::string> paths;  // requests for version.txt
+        int recordType;
+    };
+    const std::string main = "/cdnres/version.txt", bak = "/cdnres-bak/version.txt";
+    const Case cases[] = {
+        {"unreachable", false, "", "start-up check failed", {main, main, bak}, 9994},
+        {"web page", true, "<HTML>login first</HTML>", "web page instead of version.txt", {main}, 1007},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fresh();
+        fx->ContentFile("cdnres/check.txt", "");
+        if (c.served) fx->ContentFile("cdnres/version.txt", c.body);
+        Boot();
+        ASSERT_TRUE(StepUntil(test::WhileServing([&] { return ProgressLine() == c.line; }), kMaxFrames))
+            << ProgressLine() << "\n" << probe.Describe();
+        StepFrames(30);
+        EXPECT_FALSE(AlertShown()) << "no alert and no retry for the server's version file";
+        EXPECT_FALSE(HandedOver());
+        std::vector<std::string> versionRequests;
+        for (const auto& p : RequestPaths())
+            if (p == main || p == bak) versionRequests.push_back(p);
+        EXPECT_EQ(versionRequests, c.paths);
+        EXPECT_TRUE(probe.HasRecord(c.recordType)) << probe.Describe();
+    }
 }
 
 TEST_F(StartUpTest, StoreReviewOfASingleLanguagePackageUsesThePackageContent) {
