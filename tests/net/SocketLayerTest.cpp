@@ -3,6 +3,11 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <future>
 
 #include "engine/console/Console.h"
@@ -301,6 +306,37 @@ TEST_F(SocketLayerTest, CloseKeepsTheFlagsAndLogsOnce) {
     EXPECT_TRUE(s.connectbackResult);
     EXPECT_FALSE(s.Connected());
     EXPECT_TRUE(server->WaitForConnections(0));
+}
+
+// A peer that takes the connection, never reads, then resets it: the queued writes fail on the I/O
+// thread with one send record, and the connection is marked broken.
+TEST_F(SocketLayerTest, WriteFailureOnTheIoThreadIsRecordedAndBreaksTheConnection) {
+    int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+    test::RecordCapture records;
+    SocketLayer s;
+    ASSERT_TRUE(ConnectAndWait(s, "127.0.0.1", ntohs(addr.sin_port)));
+    int peer = ::accept(listener, nullptr, nullptr);
+    ASSERT_GE(peer, 0);
+    const std::string big(60000, 'w');
+    for (int i = 0; i < 200; ++i) s.SendBytesAsync(net::GameServer::Frame(3, big));  // far more than the buffers hold
+    linger reset{1, 0};
+    ::setsockopt(peer, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    ::close(peer);
+    ::close(listener);
+    ASSERT_TRUE(PollUntil([&] { return s.IsSockeException.load(); }));
+    ASSERT_TRUE(PollUntil([&] { return !records.Records().empty(); }));
+    auto r = records.Records();
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].type, MsgType::SocketSendException);
+    EXPECT_EQ(r[0].text.rfind("SendCallback1==Message:", 0), 0u) << r[0].text;
+    EXPECT_FALSE(s.Connected());
 }
 
 TEST_F(SocketLayerTest, BadPortIsAConnectFailure) {
