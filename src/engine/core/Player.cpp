@@ -167,17 +167,25 @@ void Player::Step() {
 void Player::Run(std::int64_t maxFrames, double maxSeconds, double targetFps) {
     bool realClock = dynamic_cast<SteadyClock*>(clock_.get()) != nullptr;
     auto start = std::chrono::steady_clock::now();
-    std::int64_t frames = 0;
+    std::int64_t frames = 0, framesAtStart = 0;
     while (!quitRequested_) {
         if (maxFrames > 0 && frames >= maxFrames) break;
         if (maxSeconds > 0 && time_.unscaledTime >= maxSeconds - 1e-9) break;
         Step();
         ++frames;
         if (targetFps > 0 && realClock && !quitRequested_) {
-            // Between frames only: sleep until this frame's slot ends.
-            auto next = start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                    std::chrono::duration<double>(static_cast<double>(frames) / targetFps));
-            std::this_thread::sleep_until(next);
+            // Between frames only: sleep until this frame's slot ends. A loop that fell more than a
+            // frame behind starts counting afresh instead of rushing to catch up.
+            auto slot = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                std::chrono::duration<double>(1.0 / targetFps));
+            auto next = start + slot * (frames - framesAtStart);
+            auto now = std::chrono::steady_clock::now();
+            if (now > next + slot) {
+                start = now;
+                framesAtStart = frames;
+            } else {
+                std::this_thread::sleep_until(next);
+            }
         }
     }
 }
