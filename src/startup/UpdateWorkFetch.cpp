@@ -34,8 +34,7 @@ void UpdateWork::LoadHttpAssetByWWW(const std::string& path, int loadType, Asset
 }
 
 engine::Routine UpdateWork::LoadHttpAssetRoutine(std::string path, int loadType, AssetCallback callback) {
-    auto request = engine::WebRequest::Get(path, engine::DownloadKind::Plain);
-    request->Send();
+    auto request = engine::WebRequest::Fetch(path);  // sent now, no time-out
     co_await request;
     if (request->isNetworkError() || request->isHttpError() || !request->error().empty()) {
         const std::string text = "Error Path:" + path + "||Error Msg:" + request->error();
