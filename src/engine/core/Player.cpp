@@ -67,6 +67,7 @@ struct Player::Impl {
     std::mutex messageMutex;
     std::vector<Message> messages;
     std::atomic<std::int64_t> frame{0};
+    bool stepping = false;
 
     void Compact() {
         if (!holes) return;
@@ -112,6 +113,12 @@ void Player::set_timeScale(double s) { time_.timeScale = s < 0 ? 0 : s; }
 
 void Player::Step() {
     Impl& m = *impl_;
+    if (m.stepping) throw std::logic_error("Player::Step called from inside a frame");
+    m.stepping = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{m.stepping};
     // 1. time
     double now = clock_->NowSeconds();
     double dt = fixedFrameTime_ > 0 ? fixedFrameTime_ : std::max(0.0, now - lastReal_);

@@ -298,6 +298,15 @@ TEST_F(LifeMoments, RunStopsAtItsLimitsOrAtQuit) {
     EXPECT_EQ(player().exitCode(), 3);
 }
 
+TEST_F(LifeMoments, StepInsideAFrameIsRefused) {
+    auto a = Add(GameObject::Create("a"), "a");
+    a->onUpdate = [&] { player().Step(); };
+    StepFrames(2);
+    EXPECT_EQ(player().time().frameCount, 2);
+    EXPECT_EQ(Console::Lines(LogChannel::Exception).size(), 2u);
+    EXPECT_TRUE(Console::Contains(LogChannel::Exception, "inside a frame"));
+}
+
 TEST_F(LifeMoments, TimeScaleScalesGameTimeOnly) {
     StepFrames(60);
     player().set_timeScale(0.5);
