@@ -74,7 +74,8 @@ KZ9_LUA_EXPORTS(Net) {
         .Ctor<int, Bytes>()
         .Field("_bufferSize", &ProtoLayer::_bufferSize)
         .Field("client", &ProtoLayer::client)
-        .Field("recvLen", &ProtoLayer::recvLen)
+        // Read-only: the buffer's bookkeeping must not be set from outside.
+        .Property("recvLen", [](const ProtoLayer& p) { return p.recvLen; })
         .Field("SendPackID", &ProtoLayer::SendPackID)
         .Field("RecvPackId", &ProtoLayer::RecvPackId)
         .Field("SocketNameType", &ProtoLayer::SocketNameType)

@@ -84,6 +84,7 @@ TEST_F(NetLuaExportsTest, ScriptsDriveAConnection) {
     EXPECT_EQ(GlobalText("p.RecvPackId"), "2");
     EXPECT_EQ(GlobalText("p.SendPackID"), "2");
     EXPECT_EQ(GlobalText("p.recvLen"), "0");
+    EXPECT_EQ(GlobalText("pcall(function() p.recvLen = 1e6 end)"), "false");  // could point past the buffer
     EXPECT_EQ(GlobalText("p.client.IsSockeException"), "false");
     lua_->Env().DoString("p:Close(false)");
     EXPECT_EQ(GlobalText("p.client.Connected"), "false");
