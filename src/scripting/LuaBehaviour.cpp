@@ -16,7 +16,11 @@ void LuaBehaviour::TryCall(const std::string& methodName) {
     if (CommonVar::IsQuitApp) return;
     auto host = MainLua::Instance();
     if (!host || !host->GetEnv()) return;
-    host->GetEnv()->CallPath(ClassName() + "Mgr." + methodName, this);
+    static thread_local std::string path;  // built on every call, without a new allocation each time
+    path = ClassName();
+    path += "Mgr.";
+    path += methodName;
+    host->GetEnv()->CallPath(path, this);
 }
 
 void LuaBehaviour::CallOnWillRenderObject(const std::string& methodName) {
