@@ -18,7 +18,7 @@
 #include "engine/gui/EventTrigger.h"
 #include "engine/gui/Image.h"
 #include "engine/gui/InputField.h"
-#include "engine/gui/LayoutGroup.h"
+#include "engine/gui/GridLayoutGroup.h"
 #include "engine/gui/MeshModifier.h"
 #include "engine/gui/RawImage.h"
 #include "engine/gui/RectTransform.h"

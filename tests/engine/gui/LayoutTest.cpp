@@ -2,7 +2,7 @@
 
 #include "engine/gui/GuiFixture.h"
 #include "engine/gui/Image.h"
-#include "engine/gui/LayoutGroup.h"
+#include "engine/gui/GridLayoutGroup.h"
 #include "engine/gui/MeshModifier.h"
 #include "engine/gui/VertexHelper.h"
 
