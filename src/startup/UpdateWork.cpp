@@ -34,11 +34,6 @@ namespace {
 
 constexpr int kTimeout = 60;
 
-// Newcomer event codes of the start-up.
-constexpr int kStartGame = 2000002;
-constexpr int kStartHotUpdate = 2000004;
-constexpr int kInitFirstLua = 2000006;
-
 std::string TextOf(const UpdateWork::WebData& data) {
     if (auto* s = std::get_if<std::string>(&data)) return *s;
     return {};
@@ -82,7 +77,7 @@ engine::Routine UpdateWork::ReadLocalText(std::string url, bool isXor, std::stri
 // ---- B: local files ----
 
 engine::Routine UpdateWork::InitInfos() {
-    NewerEventMgr::Send(kStartGame);
+    NewerEventMgr::Send(NewerEventId::StartGame);
     const bool xorOn = FirstUtil::XorKey != 0;
     bool isLocal = false;
     std::string text;
@@ -203,7 +198,7 @@ engine::Routine UpdateWork::WorkerFunction() {
         co_return;
     }
     FirstUtil::AddStepLog("InitWorker");
-    NewerEventMgr::Send(kStartHotUpdate);
+    NewerEventMgr::Send(NewerEventId::StartHotUpdate);
     if (_isCmd) {
         if (_loadingView) _loadingView->SetCmdBtn();
         co_return;
@@ -342,7 +337,7 @@ engine::Routine UpdateWork::LoadFirstLua() {
 }
 
 void UpdateWork::CheckComplete() {
-    NewerEventMgr::Send(kInitFirstLua);
+    NewerEventMgr::Send(NewerEventId::InitFirstLua);
     if (!gameObject().GetComponent<MainLua>()) gameObject().AddComponent<MainLua>();
 }
 

@@ -116,10 +116,22 @@ protected:
     }
     // What the first script that ran says about where it came from (its global FIRST_SOURCE).
     std::string FirstScriptSource() const { return LuaGlobal("FIRST_SOURCE"); }
+    // Content requests in order (newcomer events posted to "/event" left out).
     std::vector<std::string> RequestPaths() const {
         std::vector<std::string> paths;
-        for (const auto& r : fx->server.Requests()) paths.push_back(r.path);
+        for (const auto& r : fx->server.Requests())
+            if (r.path != "/event") paths.push_back(r.path);
         return paths;
+    }
+    // The event_id of every newcomer event posted to "/event", in order.
+    std::vector<std::string> EventIds() const {
+        std::vector<std::string> ids;
+        for (const auto& r : fx->server.Requests()) {
+            if (r.path != "/event") continue;
+            auto at = r.body.find("event_id=");
+            if (at != std::string::npos) ids.push_back(r.body.substr(at + 9, r.body.find('&', at) - at - 9));
+        }
+        return ids;
     }
     std::size_t CountRequests(const std::string& path) const {
         std::size_t n = 0;
@@ -155,6 +167,8 @@ protected:
 };
 
 TEST_F(StartUpTest, FirstLaunchCreatesTheFolderAndDownloadsTheNewFirstScripts) {
+    fx->StandardPackage("eventUrl = " + fx->server.Url("/event") + "\n");
+    fx->server.Route("/event", {.status = 200, .body = "ok"});
     const Bytes server = test::MakeScriptArchive(test::FirstScripts("server"));
     fx->ServerVersion("1.0.1", server);
     Boot();
@@ -191,6 +205,10 @@ TEST_F(StartUpTest, FirstLaunchCreatesTheFolderAndDownloadsTheNewFirstScripts) {
     for (const char* step : {"InitWorker", "InitCheck:", "FistLuaFinish", "ParseFiristLua"})
         EXPECT_TRUE(HasStep(step)) << step;
     ExpectNoProblemRecords();
+    // Newcomer events: hot update start and first scripts handed over. (Game start is sent before
+    // the define file names the event endpoint, so it finds none.)
+    ASSERT_TRUE(StepUntil(test::WhileServing([&] { return EventIds().size() >= 2; }), kMaxFrames));
+    EXPECT_EQ(EventIds(), (std::vector<std::string>{"2000004", "2000006"}));
 }
 
 TEST_F(StartUpTest, PackageChangedResetsTheFolderAndDropsTheOlderFirstScripts) {
