@@ -63,6 +63,7 @@ private:
         text_ += ',';
     }
 
+    static std::string LongString(const std::string& s);
     static std::string Num(float f);
     static std::string Num(double d);
     static std::string EnumText(const std::type_info& t, const char* member, long long value);
@@ -74,7 +75,7 @@ private:
 template <class V>
 bool CsDataWriter::ValueText(const V& v, std::string& out) {
     if constexpr (std::is_same_v<V, std::string>) {
-        out = "[[" + v + "]]";
+        out = LongString(v);
     } else if constexpr (std::is_same_v<V, bool>) {
         out = v ? "true" : "false";
     } else if constexpr (std::is_same_v<V, char>) {

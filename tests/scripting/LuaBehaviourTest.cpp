@@ -128,6 +128,13 @@ TEST_F(LuaBehaviourTest, CsDataEvaluatesInTheScriptsEnvironment) {
     fx->OnValidate();
     host->GetEnv()->DoString("function Check(text) local d = load(text)(); return d.tint.g .. ' ' .. d.v2.y .. ' ' .. d.mode .. ' ' .. d.word end");
     EXPECT_EQ(host->GetEnv()->GetFunction("Check").Call<std::string>(fx->CsData), "0.5 0.25 1 x");
+    // Texts that would end or change a plain long bracket still read back as they were.
+    host->GetEnv()->DoString("function Word(text) local f, e = load(text); if not f then error(e) end; return f().word end");
+    for (const std::string word : {"a]]b", "]=]]", "\nstarts on a new line", "ends]"}) {
+        fx->word = word;
+        fx->OnValidate();
+        EXPECT_EQ(host->GetEnv()->GetFunction("Word").Call<std::string>(fx->CsData), word) << fx->CsData;
+    }
 }
 
 TEST_F(LuaBehaviourTest, ManagerCallsFollowTheLifeMoments) {
