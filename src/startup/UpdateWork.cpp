@@ -11,19 +11,19 @@
 #include "engine/console/Console.h"
 #include "engine/core/BuildSettings.h"
 #include "engine/core/GameObject.h"
-#include "engine/gui/EventSystem.h"
-#include "engine/gui/RectTransform.h"
 #include "engine/crash/CrashReporter.h"
 #include "engine/device/Device.h"
+#include "engine/gui/EventSystem.h"
+#include "engine/gui/RectTransform.h"
 #include "engine/store/Prefs.h"
 #include "engine/web/WebRequest.h"
+#include "scripting/MainLua.h"
 #include "startup/CompositeFormat.h"
 #include "startup/FirstLang.h"
 #include "startup/FirstLoadingView.h"
 #include "startup/FirstResource.h"
 #include "startup/FirstUtil.h"
 #include "startup/Log.h"
-#include "scripting/MainLua.h"
 #include "startup/ReplaceList.h"
 #include "telemetry/FirstRecordMsg.h"
 #include "telemetry/MsgType.h"
@@ -53,7 +53,7 @@ void UpdateWork::SetInfoTips(const std::string& text) {
     if (_loadingView) _loadingView->SetLoadInfo(text);
 }
 
-// ---- A: creation ----
+// ---- creation ----
 
 void UpdateWork::Awake() {
     SingletonBehaviour<UpdateWork>::Awake();
@@ -74,7 +74,7 @@ engine::Routine UpdateWork::ReadLocalText(std::string url, bool isXor, std::stri
     *out = TextOf(GetWebData(std::move(request), LoadType::Text, isXor, MsgType::LoadLocalFileFail));
 }
 
-// ---- B: local files ----
+// ---- local files ----
 
 engine::Routine UpdateWork::InitInfos() {
     NewerEventMgr::Send(NewerEventId::StartGame);
@@ -118,7 +118,7 @@ engine::Routine UpdateWork::InitInfos() {
     StartRoutine(WorkerUI());
 }
 
-// ---- C: the loading screen ----
+// ---- the loading screen ----
 
 engine::Routine UpdateWork::WorkerUI() {
     const bool xorOn = FirstUtil::XorKey != 0;
@@ -188,7 +188,7 @@ void UpdateWork::BuildLoadingView(const ArchivePtr& archive) {
     archive->Unload(false);
 }
 
-// ---- D: server check, version and first script archive ----
+// ---- server check, version and first script archive ----
 
 engine::Routine UpdateWork::WorkerFunction() {
     if (_updateUrl.empty()) {
@@ -297,7 +297,7 @@ engine::Routine UpdateWork::WorkerFunction() {
     _updateOk = false;
 }
 
-// ---- E: every frame ----
+// ---- every frame ----
 
 void UpdateWork::Update() {
     if (_updateOk) {
@@ -311,7 +311,7 @@ void UpdateWork::Update() {
     FirstRecordMsg::Tick();
 }
 
-// ---- F, G: scripts and hand-off ----
+// ---- scripts and hand-off ----
 
 engine::Routine UpdateWork::InitLua() {
     StartRoutine(LoadFirstLua());
@@ -341,7 +341,7 @@ void UpdateWork::CheckComplete() {
     if (!gameObject().GetComponent<MainLua>()) gameObject().AddComponent<MainLua>();
 }
 
-// ---- H, I, J: key files and the test host ----
+// ---- key files and the test host ----
 
 engine::Routine UpdateWork::LoadKeyTxt(std::string path, bool isRoot) {
     _keyTxtResult.reset();
@@ -384,7 +384,7 @@ void UpdateWork::LoadAgain() {
     StartRoutine(WorkerFunction());
 }
 
-// ---- K: language ----
+// ---- language ----
 
 void UpdateWork::InitCurrLang() {
     if (!FirstUtil::IsMultLang) return;
