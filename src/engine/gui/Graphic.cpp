@@ -4,6 +4,7 @@
 #include "engine/graphics/Material.h"
 #include "engine/gui/Canvas.h"
 #include "engine/gui/CanvasGroup.h"
+#include "engine/gui/CanvasRenderer.h"
 #include "engine/gui/MeshModifier.h"
 #include "engine/gui/RectTransform.h"
 #include "engine/gui/UiHierarchy.h"
@@ -25,6 +26,11 @@ void Graphic::set_material(std::shared_ptr<Material> m) {
 
 RectTransform* Graphic::rectTransform() const { return RectOf(gameObject()); }
 std::shared_ptr<Canvas> Graphic::canvas() const { return FindInParents<Canvas>(gameObject()); }
+std::shared_ptr<CanvasRenderer> Graphic::canvasRenderer() const {
+    auto r = gameObject().GetComponent<CanvasRenderer>();
+    return r ? r : gameObject().AddComponent<CanvasRenderer>();
+}
+
 float Graphic::EffectiveAlpha() const { return color_.a * CanvasGroup::EffectiveAlpha(gameObject()); }
 
 void Graphic::SetVerticesDirty() {

@@ -12,6 +12,7 @@
 namespace kz9::engine {
 
 class Canvas;
+class CanvasRenderer;
 class Material;
 class RectTransform;
 class Texture;
@@ -31,6 +32,8 @@ public:
 
     RectTransform* rectTransform() const;
     std::shared_ptr<Canvas> canvas() const;
+    // The object's canvas renderer, added on first use.
+    std::shared_ptr<CanvasRenderer> canvasRenderer() const;
     // Colour alpha times the canvas groups' alpha.
     float EffectiveAlpha() const;
 

@@ -12,6 +12,7 @@
 #include "engine/gui/Button.h"
 #include "engine/gui/Canvas.h"
 #include "engine/gui/CanvasGroup.h"
+#include "engine/gui/CanvasRenderer.h"
 #include "engine/gui/CanvasScaler.h"
 #include "engine/gui/Dropdown.h"
 #include "engine/gui/EventSystem.h"
@@ -133,6 +134,14 @@ KZ9_LUA_EXPORTS(GuiLayout) {
         .Property("isRootCanvas", &Canvas::isRootCanvas)
         .Property("rootCanvas", &Canvas::rootCanvas)
         .StaticMethod("ForceUpdateCanvases", &Canvas::ForceUpdateCanvases);
+    x.Class<CanvasRenderer>("Engine.CanvasRenderer")
+        .Base<Component>()
+        .Method("GetMaterial", &CanvasRenderer::GetMaterial)
+        .Method("SetMaterial", &CanvasRenderer::SetMaterial)
+        .Method("GetAlpha", &CanvasRenderer::GetAlpha)
+        .Method("SetAlpha", &CanvasRenderer::SetAlpha)
+        .Field("cull", &CanvasRenderer::cull)
+        .Property("hasMoved", &CanvasRenderer::hasMoved);
     x.Class<CanvasScaler>("Engine.UI.CanvasScaler")
         .Base<Component>()
         .Field("scaleFactor", &CanvasScaler::scaleFactor)
@@ -169,6 +178,7 @@ KZ9_LUA_EXPORTS(GuiGraphic) {
             return std::dynamic_pointer_cast<RectTransform>(g.gameObject().transformPtr());
         })
         .Property("canvas", &Graphic::canvas)
+        .Property("canvasRenderer", &Graphic::canvasRenderer)
         .Method("SetVerticesDirty", &Graphic::SetVerticesDirty)
         .Method("SetAllDirty", &Graphic::SetAllDirty)
         .Method("SetNativeSize", &Graphic::SetNativeSize);

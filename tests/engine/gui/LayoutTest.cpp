@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "engine/graphics/Material.h"
+#include "engine/gui/CanvasRenderer.h"
 #include "engine/gui/GuiFixture.h"
 #include "engine/gui/Image.h"
 #include "engine/gui/GridLayoutGroup.h"
@@ -117,6 +119,27 @@ TEST_F(LayoutTest, MeshModifiersRewriteTheMeshAndAreAskedWhenDisabled) {
     vh.AddUIVertexTriangleStream(stream);
     EXPECT_EQ(vh.currentVertCount(), 6);
     EXPECT_EQ(vh.currentIndexCount(), 6);
+}
+
+TEST_F(LayoutTest, CanvasRendererReportsMovesAndTheMaterialInUse) {
+    auto parent = Ui("Panel");
+    auto go = Ui("Pic", {0, 0}, {10, 10}, parent);
+    auto img = go->AddComponent<Image>();
+    auto r = img->canvasRenderer();
+    ASSERT_EQ(r, go->GetComponent<CanvasRenderer>());
+    EXPECT_EQ(r->GetMaterial(), Material::DefaultUI());
+    auto own = std::make_shared<Material>("KZ9/UI/Local", std::vector<std::string>{"_canvasToLocal"});
+    img->set_material(own);
+    EXPECT_EQ(r->GetMaterial(), own);
+    auto drawn = std::make_shared<Material>(*own);
+    r->SetMaterial(drawn);
+    EXPECT_EQ(r->GetMaterial(), drawn);
+    EXPECT_TRUE(drawn->HasProperty("_canvasToLocal"));
+
+    r->ClearMoved();
+    EXPECT_FALSE(r->hasMoved());
+    RectOf(*parent)->set_anchoredPosition({5, 0});  // an ancestor's move counts
+    EXPECT_TRUE(r->hasMoved());
 }
 
 }  // namespace
