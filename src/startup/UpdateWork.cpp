@@ -2,6 +2,7 @@
 // Every step issues one request and yields until it is done, so the next step runs in a later frame.
 #include "startup/UpdateWork.h"
 
+#include <stdexcept>
 #include <string>
 
 #include <glm/gtc/quaternion.hpp>
@@ -11,6 +12,7 @@
 #include "engine/console/Console.h"
 #include "engine/core/BuildSettings.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/World.h"
 #include "engine/crash/CrashReporter.h"
 #include "engine/device/Device.h"
 #include "engine/gui/EventSystem.h"
@@ -147,7 +149,7 @@ engine::Routine UpdateWork::WorkerUI() {
     data = GetWebData(std::move(request), LoadType::AssetArchive, isLocal && xorOn, MsgType::LoadLocalFileFail);
     if (auto* ab = std::get_if<ArchivePtr>(&data)) BuildLoadingView(*ab);
     // The dispatcher carries its own input module; the screen's buttons need both.
-    engine::GameObject::Create("EventSystem")->AddComponent<engine::EventSystem>();
+    if (!engine::EventSystem::current()) engine::GameObject::Create("EventSystem")->AddComponent<engine::EventSystem>();
 
     if (engine::Prefs::GetInt(FirstUtil::UseInTag) == 1) {
         FirstUtil::IsShowLog = true;
@@ -176,14 +178,22 @@ void UpdateWork::FitScreen() {
 
 void UpdateWork::BuildLoadingView(const ArchivePtr& archive) {
     auto view = archive->LoadTemplate("FirstLoadingView");
-    if (view && UIParent) {
+    try {
+        if (!view || !UIParent) throw std::runtime_error("no FirstLoadingView template or no UI root");
         auto screen = view->Instantiate(UIParent->gameObjectPtr());
         if (auto* rect = engine::RectOf(*screen)) rect->Stretch();
         screen->transform().set_localRotation(glm::quat(1.f, 0.f, 0.f, 0.f));
         SetLayerRecursively(*screen, UIParent->gameObject().layer());
-        _loadingView = screen->template AddComponent<FirstLoadingView>();
-    } else {
-        Log::Error("firstui/firstloadingview: no FirstLoadingView template");
+        auto loadingView = screen->template AddComponent<FirstLoadingView>();
+        // A view whose creation failed (a node missing) is not driven: the engine reported why.
+        if (!loadingView->enabled() || !loadingView->nodes().loadInfo) {
+            engine::Destroy(screen);
+            throw std::runtime_error("the FirstLoadingView template lacks the screen's nodes");
+        }
+        _loadingView = loadingView;
+    } catch (const std::exception& e) {
+        // The start-up goes on without a screen rather than stopping here.
+        Log::Error(std::string("firstui/firstloadingview: ") + e.what());
     }
     archive->Unload(false);
 }

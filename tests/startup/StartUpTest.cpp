@@ -392,6 +392,17 @@ TEST_F(StartUpTest, ServerVersionFailuresStopWithAProgressLineOnly) {
     }
 }
 
+TEST_F(StartUpTest, ABrokenLoadingScreenTemplateIsReportedAndTheStartUpGoesOn) {
+    fx->PackageFile("Android/firstui/firstloadingview.ab",
+                    test::MakeArchive({{"FirstLoadingView.tmpl", R"({"name":"FirstLoadingView","rect":{}})"}}));
+    fx->ServerVersion("1.0.1", fx->packageScripts);
+    Boot();
+    ASSERT_TRUE(RunToHandOver()) << probe.Describe();
+    EXPECT_FALSE(work->_loadingView);
+    EXPECT_TRUE(engine::Console::Contains(engine::LogChannel::Error, "firstui/firstloadingview: "));
+    EXPECT_EQ(FirstScriptSource(), "package");
+}
+
 TEST_F(StartUpTest, StoreReviewOfASingleLanguagePackageUsesThePackageContent) {
     fx->ServerVersion("1.0.1", test::MakeScriptArchive(test::FirstScripts("server")),
                      "com.kz9.game_1.0.0;;;1;0;5\n");
