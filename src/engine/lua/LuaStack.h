@@ -721,6 +721,25 @@ struct Param<LuaOut<T>> {
     static std::string Name() { return "out " + Stack<T>::Name(); }
 };
 
+// An exported type named by the script: a type table (Engine.Transform) or its name.
+struct LuaTypeArg {
+    const TypeInfo* type;
+};
+template <>
+struct Param<LuaTypeArg> {
+    using Stored = LuaTypeArg;
+    static constexpr int kArgs = 1;
+    static bool Is(lua_State* L, int i) { return TypeFromLua(L, i) != nullptr; }
+    static Stored Get(lua_State* L, int i) {
+        const TypeInfo* t = TypeFromLua(L, i);
+        if (!t) ArgError(L, i, "an exported type");
+        return {t};
+    }
+    static LuaTypeArg Pass(Stored s) { return s; }
+    static int PushOut(lua_State*, Stored&) { return 0; }
+    static std::string Name() { return "type"; }
+};
+
 // Exported classes by reference or pointer.
 template <class P>
 struct Param<P, std::enable_if_t<(std::is_reference_v<P> || std::is_pointer_v<P>) &&
@@ -1051,6 +1070,22 @@ bool LuaState::CallPath(std::string_view dottedPath, const A&... args) const {
     (luab::PushArg(L, args), ...);
     if (lua_pcall(L, static_cast<int>(sizeof...(A)), 0, h) != LUA_OK) luab::ThrowCallError(L, h);
     return true;
+}
+
+// A typed host function for the callable at a dotted path; empty when nothing callable is there.
+template <class Sig>
+struct TypedGetter;
+template <class R, class... A>
+struct TypedGetter<R(A...)> {
+    static std::function<R(A...)> Get(const LuaState& lua, std::string_view path) {
+        LuaFunction f = lua.GetFunction(path);
+        if (!f) return {};
+        return luab::LuaCaller<R, A...>{std::move(f)};
+    }
+};
+template <class Sig>
+std::function<Sig> LuaState::GetFunctionAs(std::string_view dottedPath) const {
+    return TypedGetter<Sig>::Get(*this, dottedPath);
 }
 
 }  // namespace kz9::engine

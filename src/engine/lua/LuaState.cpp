@@ -18,7 +18,7 @@ Ref::~Ref() {
 }
 
 lua_State* CallState(const Ref& ref) {
-    if (!ref.core || !ref.core->L) throw LuaError("call into a disposed Lua state", "");
+    if (!ref.core || !ref.core->L || ref.core->closing) throw LuaError("call into a disposed Lua state", "");
     return ref.core->L;
 }
 

@@ -43,6 +43,9 @@ public:
     // The callable value at a global or dotted path of globals ("FooMgr.Awake"). Absent, not
     // callable, or any error on the way gives an empty handle, never an error.
     LuaFunction GetFunction(std::string_view dottedPath) const;
+    // The same as a typed host function (std::function<void(float, float, float)>); LuaCall.h.
+    template <class Sig>
+    std::function<Sig> GetFunctionAs(std::string_view dottedPath) const;
     // Calls the function at a dotted path with host arguments, without keeping a reference (the
     // per-call manager lookups). False when the path holds nothing callable; a script error throws
     // LuaError. Defined in LuaCall.h.

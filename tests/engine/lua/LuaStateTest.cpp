@@ -84,6 +84,11 @@ TEST_F(LuaStateTest, AbsentPathsGiveEmptyFunctionsNeverErrors) {
         {"Strict.Awake", false}, {"Engine.GameObject.Nope", false}, {"Engine.GameObject.Find", true}, {"", false},
     };
     for (const Case& c : cases) EXPECT_EQ(static_cast<bool>(lua.GetFunction(c.path)), c.found) << c.path;
+    lua.DoString("Mgr.Twice = function(v) return v * 2 end");
+    auto twice = lua.GetFunctionAs<int(int)>("Mgr.Twice");
+    ASSERT_TRUE(twice);
+    EXPECT_EQ(twice(21), 42);
+    EXPECT_FALSE(lua.GetFunctionAs<void()>("Mgr.Nope"));
 }
 
 TEST_F(LuaStateTest, LoadersServeRequireInOrderAndFailuresAreClear) {

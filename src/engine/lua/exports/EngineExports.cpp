@@ -14,13 +14,6 @@ namespace {
 
 using ComponentList = std::vector<std::shared_ptr<Component>>;
 
-const luab::TypeInfo* WantedType(lua_State* L, int idx) {
-    const luab::TypeInfo* t = luab::TypeFromLua(L, idx);
-    if (!t) throw luab::BindError("bad argument #" + std::to_string(idx) + " (an exported type expected, got " +
-                                  luab::KindName(L, idx) + ")");
-    return t;
-}
-
 bool IsA(const Component& c, const luab::TypeInfo* want) {
     const luab::TypeInfo* t = luab::Registry::Get().Find(typeid(c));
     if (!t) t = luab::Slot<Component>();
@@ -43,26 +36,22 @@ ComponentList All(const ComponentList& list, const luab::TypeInfo* want) {
 // Component lookup shared by GameObject and Component (the type argument is at stack index 2).
 template <class Self>
 void AddLookups(LuaClass<Self>& cls, GameObject& (*objectOf)(Self&)) {
-    cls.Method("GetComponent", [objectOf](Self& s, lua_State* L) {
-            return First(objectOf(s).components(), WantedType(L, 2));
-        })
-        .Method("GetComponents", [objectOf](Self& s, lua_State* L) {
-            return All(objectOf(s).components(), WantedType(L, 2));
-        })
-        .Method("GetComponentInChildren", [objectOf](Self& s, lua_State* L) {
-            const luab::TypeInfo* want = WantedType(L, 2);
-            bool inactive = lua_toboolean(L, 3) != 0;
-            return First(objectOf(s).template GetComponentsInChildren<Component>(inactive), want);
-        })
-        .Method("GetComponentsInChildren", [objectOf](Self& s, lua_State* L) {
-            const luab::TypeInfo* want = WantedType(L, 2);
-            bool inactive = lua_toboolean(L, 3) != 0;
-            return All(objectOf(s).template GetComponentsInChildren<Component>(inactive), want);
-        })
-        .Method("GetComponentInParent", [objectOf](Self& s, lua_State* L) -> std::shared_ptr<Component> {
-            const luab::TypeInfo* want = WantedType(L, 2);
-            for (Transform* t = &objectOf(s).transform(); t; t = t->parent())
-                if (auto c = First(t->gameObject().components(), want)) return c;
+    using luab::LuaTypeArg;
+    auto inChildren = [objectOf](Self& s, LuaTypeArg t, bool inactive) {
+        return First(objectOf(s).template GetComponentsInChildren<Component>(inactive), t.type);
+    };
+    auto allInChildren = [objectOf](Self& s, LuaTypeArg t, bool inactive) {
+        return All(objectOf(s).template GetComponentsInChildren<Component>(inactive), t.type);
+    };
+    cls.Method("GetComponent", [objectOf](Self& s, LuaTypeArg t) { return First(objectOf(s).components(), t.type); })
+        .Method("GetComponents", [objectOf](Self& s, LuaTypeArg t) { return All(objectOf(s).components(), t.type); })
+        .Method("GetComponentInChildren", [inChildren](Self& s, LuaTypeArg t) { return inChildren(s, t, false); })
+        .Method("GetComponentInChildren", inChildren)
+        .Method("GetComponentsInChildren", [allInChildren](Self& s, LuaTypeArg t) { return allInChildren(s, t, false); })
+        .Method("GetComponentsInChildren", allInChildren)
+        .Method("GetComponentInParent", [objectOf](Self& s, LuaTypeArg t) -> std::shared_ptr<Component> {
+            for (Transform* p = &objectOf(s).transform(); p; p = p->parent())
+                if (auto c = First(p->gameObject().components(), t.type)) return c;
             return nullptr;
         });
 }
@@ -117,10 +106,9 @@ KZ9_LUA_EXPORTS(EngineScene) {
                   .Property("layer", &GameObject::layer, &GameObject::set_layer)
                   .Field("tag", &GameObject::tag)
                   .Method("CompareTag", [](const GameObject& g, const std::string& t) { return g.tag == t; })
-                  .Method("AddComponent", [](GameObject& g, lua_State* L) {
-                      const luab::TypeInfo* t = WantedType(L, 2);
-                      if (!t->addComponent) throw luab::BindError(t->name + " cannot be added as a component");
-                      return t->addComponent(g);
+                  .Method("AddComponent", [](GameObject& g, luab::LuaTypeArg t) {
+                      if (!t.type->addComponent) throw luab::BindError(t.type->name + " cannot be added as a component");
+                      return t.type->addComponent(g);
                   });
     AddLookups<GameObject>(go, &ObjectOfGo);
 
