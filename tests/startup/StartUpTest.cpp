@@ -392,6 +392,20 @@ TEST_F(StartUpTest, ServerVersionFailuresStopWithAProgressLineOnly) {
     }
 }
 
+TEST_F(StartUpTest, AnUnreadableFirstScriptArchiveStopsTheStartUp) {
+    const Bytes damaged = test::ToBytes("not an archive, just bytes");
+    fx->ServerVersion("1.0.1", damaged);
+    WriteOldOut("1.0.0", CrcText(damaged));
+    fx->data.Write("out/lua_first.ab", damaged);
+    Boot();
+    ASSERT_TRUE(StepUntil(test::WhileServing([&] { return ProgressLine() == "download failed: lua_first"; }), kMaxFrames))
+        << ProgressLine() << "\n" << probe.Describe();
+    StepFrames(10);
+    EXPECT_FALSE(HandedOver());
+    EXPECT_TRUE(HasStep("ParseFiristLuaError"));
+    EXPECT_FALSE(HasStep("ParseFiristLua"));
+}
+
 TEST_F(StartUpTest, ABrokenLoadingScreenTemplateIsReportedAndTheStartUpGoesOn) {
     fx->PackageFile("Android/firstui/firstloadingview.ab",
                     test::MakeArchive({{"FirstLoadingView.tmpl", R"({"name":"FirstLoadingView","rect":{}})"}}));
