@@ -54,7 +54,8 @@ std::string Shown(const std::shared_ptr<Text>& t) {
 Snapshot Take(const FirstLoadingView* v, const std::string& lastProblem) {
     Snapshot s;
     s.lastProblem = lastProblem;
-    if (!v) return s;
+    // A screen the scripts destroyed or hid is gone for the terminal too.
+    if (!v || !v->gameObject().activeInHierarchy()) return s;
     s.hasView = true;
     const auto& n = v->nodes();
     s.contentShown = n.slider && n.slider->gameObject().activeInHierarchy();
@@ -175,6 +176,8 @@ private:
 
     void Report(const Snapshot& s) {
         if (s == last_ && drawnOnce_) return;
+        if (!s.hasView && last_.hasView && !tty_) Note("the loading screen has closed");
+        everShown_ = everShown_ || s.hasView;
         if (tty_) Draw(s);
         else Log(s);
         last_ = s;
@@ -214,7 +217,7 @@ private:
         out += "\x1b[J";
         std::vector<std::string> lines;
         if (!s.hasView) {
-            lines.push_back("kz9 | starting...");
+            lines.push_back(everShown_ ? "kz9 | the loading screen has closed; the game runs" : "kz9 | starting...");
         } else {
             lines.push_back("kz9 loading screen    package " + (s.pack.empty() ? std::string("-") : s.pack) +
                             "   content " + (s.out.empty() ? std::string("-") : s.out));
@@ -281,6 +284,7 @@ private:
 
     static constexpr int kMaxRepeats = 3;
     bool tty_ = false, keys_ = false, rawMode_ = false, drawnOnce_ = false, answered_ = false, stopped_ = false;
+    bool everShown_ = false;
     int repeats_ = 0;
     std::vector<std::string> lastAnswered_;
     int hook_ = 0, sink_ = 0, drawnLines_ = 0;
