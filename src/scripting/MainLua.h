@@ -56,7 +56,7 @@ public:
     void AndroidCallBack(const std::string& param);
     // Drops the script entry points and stops this host's routines (quit steps 2 and 3).
     void ClearDelegate();
-    void EditorListener(const std::string& key) {}
+    void EditorListener(const std::string& /*key*/) {}
 
     void Awake() override;
     void Update() override;

@@ -899,8 +899,8 @@ struct FnTraits<F, std::void_t<decltype(&F::operator())>> : LambdaTraits<decltyp
 template <class... A>
 constexpr std::array<int, sizeof...(A)> Offsets() {
     std::array<int, sizeof...(A)> a{};
-    int o = 0;
-    std::size_t i = 0;
+    [[maybe_unused]] int o = 0;
+    [[maybe_unused]] std::size_t i = 0;
     ((a[i++] = o, o += Param<A>::kArgs), ...);
     return a;
 }
@@ -914,7 +914,7 @@ std::string ParamList(bool dropSelf = false) {
     std::string s = "(";
     bool first = true;
     int skip = dropSelf ? 1 : 0;
-    auto add = [&](int args, const std::string& n) {
+    [[maybe_unused]] auto add = [&](int args, const std::string& n) {
         if (args == 0) return;  // out-parameters and the state are not passed from Lua
         if (skip > 0) {
             --skip;
@@ -930,8 +930,8 @@ std::string ParamList(bool dropSelf = false) {
 // Calls `fn` with arguments read from the stack starting at `first`; pushes the result and the
 // out-parameters; returns how many values it pushed.
 template <class R, class... A, class F, std::size_t... I>
-int InvokeFromStack(lua_State* L, int first, const F& fn, std::index_sequence<I...>) {
-    constexpr auto off = Offsets<A...>();
+int InvokeFromStack(lua_State* L, [[maybe_unused]] int first, const F& fn, std::index_sequence<I...>) {
+    [[maybe_unused]] constexpr auto off = Offsets<A...>();
     std::tuple<typename Param<A>::Stored...> st{Param<A>::Get(L, first + off[I])...};
     int n = 0;
     if constexpr (std::is_void_v<R>) {
@@ -956,8 +956,8 @@ struct FnInvoker<F, R, TypeList<A...>> final : Invoker {
         return AcceptsImpl(L, first, std::index_sequence_for<A...>{});
     }
     template <std::size_t... I>
-    bool AcceptsImpl(lua_State* L, int first, std::index_sequence<I...>) const {
-        constexpr auto off = Offsets<A...>();
+    bool AcceptsImpl([[maybe_unused]] lua_State* L, [[maybe_unused]] int first, std::index_sequence<I...>) const {
+        [[maybe_unused]] constexpr auto off = Offsets<A...>();
         return (true && ... && Param<A>::Is(L, first + off[I]));
     }
     int Call(lua_State* L, int first) const override {
