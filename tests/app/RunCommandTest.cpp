@@ -52,7 +52,7 @@ TEST_F(RunVerb, RunsTheExampleSceneThroughItsLifeMoments) {
         EXPECT_GE(at, last) << moment << " out of order";
         last = at;
     }
-    EXPECT_TRUE(std::filesystem::is_directory(dir / "data" / "out_tmp"));
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "data" / "log"));
     EXPECT_TRUE(std::filesystem::exists(dir / "data" / "prefs.sqlite"));
 }
 

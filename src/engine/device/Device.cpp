@@ -93,7 +93,9 @@ void Device::UseDataFolder(const std::string& dir) {
     namespace fs = std::filesystem;
     if (dir.empty()) throw std::runtime_error("the writable folder is not set");
     fs::path root = fs::absolute(dir);
-    for (const fs::path& p : {root, root / "out", root / "out" / P().platform, root / "out_tmp", root / "log"}) {
+    // "out/" and "out_tmp/" are left to the start-up: a missing download folder is how it knows this is
+    // the first launch on the device.
+    for (const fs::path& p : {root, root / "log"}) {
         std::error_code ec;
         fs::create_directories(p, ec);
         if (ec || !fs::is_directory(p))

@@ -34,8 +34,9 @@ public:
     // Reads a profile file over the defaults. Throws std::runtime_error naming the file on failure.
     static void LoadProfile(const std::string& file);
     static void Reset();                       // back to the defaults
-    // Makes `dir` the writable folder: creates it with "out/", "out/<platform>/", "out_tmp/" and "log/",
-    // and sets Profile().dataPath. Throws std::runtime_error naming the folder on failure.
+    // Makes `dir` the writable folder: creates it with "log/" and sets Profile().dataPath. The download
+    // folders ("out/", "out_tmp/") are the start-up's to create. Throws std::runtime_error naming the
+    // folder on failure.
     static void UseDataFolder(const std::string& dir);
     static int touchCount() { return Profile().touchCount; }
     static void set_touchCount(int n) { Profile().touchCount = n; }

@@ -64,8 +64,9 @@ TEST_F(DeviceFacts, DataFolderGetsItsLayout) {
     auto dir = dataDir() / "run1";
     Device::UseDataFolder(dir.string());
     EXPECT_EQ(Device::Profile().dataPath, std::filesystem::absolute(dir).string());
-    for (const char* sub : {"out", "out/Android", "out_tmp", "log"})
-        EXPECT_TRUE(std::filesystem::is_directory(dir / sub)) << sub;
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "log"));
+    // The start-up tells a first launch by the missing download folder.
+    EXPECT_FALSE(std::filesystem::exists(dir / "out"));
     data().Write("file", "x");
     EXPECT_THROW(Device::UseDataFolder((dataDir() / "file").string()), std::runtime_error);
 }
