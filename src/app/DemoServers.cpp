@@ -177,8 +177,12 @@ NginxContentServer::NginxContentServer(const fs::path& root, const fs::path& wor
          << "http {\n"
          << "  log_format hits '$host $uri $status $body_bytes_sent';\n"
          << "  access_log " << (prefix_ / "logs" / "access.log").string() << " hits;\n"
-         << "  client_body_temp_path " << (prefix_ / "tmp").string() << ";\n"
-         << "  proxy_temp_path " << (prefix_ / "tmp").string() << ";\n"
+         // Every temporary folder inside the prefix: the compiled-in ones are root's.
+         << "  client_body_temp_path " << (prefix_ / "tmp" / "body").string() << ";\n"
+         << "  proxy_temp_path " << (prefix_ / "tmp" / "proxy").string() << ";\n"
+         << "  fastcgi_temp_path " << (prefix_ / "tmp" / "fastcgi").string() << ";\n"
+         << "  uwsgi_temp_path " << (prefix_ / "tmp" / "uwsgi").string() << ";\n"
+         << "  scgi_temp_path " << (prefix_ / "tmp" / "scgi").string() << ";\n"
          << "  default_type application/octet-stream;\n"
          << "  server {\n"
          << "    listen 127.0.0.1:" << port_ << ";\n"
@@ -192,8 +196,10 @@ NginxContentServer::NginxContentServer(const fs::path& root, const fs::path& wor
     pid_t pid = ::fork();
     if (pid < 0) throw std::runtime_error("cannot start nginx: fork failed");
     if (pid == 0) {
-        std::string p = prefix_.string(), c = (prefix_ / "nginx.conf").string();
-        ::execlp(binary, binary, "-p", p.c_str(), "-c", c.c_str(), "-g", "daemon off;", static_cast<char*>(nullptr));
+        std::string p = prefix_.string(), c = (prefix_ / "nginx.conf").string(),
+                    e = (prefix_ / "logs" / "error.log").string();
+        ::execlp(binary, binary, "-p", p.c_str(), "-c", c.c_str(), "-e", e.c_str(), "-g", "daemon off;",
+                 static_cast<char*>(nullptr));
         ::_exit(127);
     }
     pid_ = pid;
