@@ -149,6 +149,8 @@ TEST_F(LuaExportTest, StaticMembersOverloadsOutParametersAndBytes) {
     EXPECT_EQ(kzt::Tools::Scripts.at("First.FirstLua"), "return 1");
     EXPECT_EQ(Run("result = Kzt.Tools.Scripts['First.FirstLua'] .. Kzt.Tools.Scripts.Count"), "return 11");
     EXPECT_EQ(Run("Kzt.Tools.Scripts['First.FirstLua'] = nil; result = Kzt.Tools.Scripts.Count"), "0");
+    kzt::Tools::Scripts = {{"a", "1"}, {"b", "2"}, {"c", "3"}};
+    EXPECT_EQ(Run("local s = ''; for k, v in pairs(Kzt.Tools.Scripts) do s = s .. k .. v end; result = s"), "a1b2c3");
 }
 
 TEST_F(LuaExportTest, CallbacksMulticastAndRemoveByFunction) {
