@@ -621,5 +621,23 @@ TEST_F(StartUpTest, ExitAppAfterTheHandOverEndsTheRunWithoutEndingTheProcess) {
     EXPECT_FALSE(fs::exists(fx->OutDir()));
 }
 
+TEST_F(StartUpTest, ReleaseAndExitWaitsForTheSdkAnswerThenEndsTheRun) {
+    fx->ServerVersion("1.0.1", fx->packageScripts);
+    Boot();
+    ASSERT_TRUE(RunToHandOver()) << probe.Describe();
+    // The SDK's release answers in a later frame, as the Java side does.
+    std::function<void()> answer;
+    FirstUtil::ReleaseInvoker = [&](std::function<void()> done) { answer = std::move(done); };
+    FirstUtil::ReleaseAndExit(false);
+    StepFrames(3);
+    EXPECT_FALSE(player().quitRequested()) << "nothing ends before the SDK answers";
+    ASSERT_TRUE(answer);
+    answer();
+    StepFrames(1);
+    EXPECT_TRUE(player().quitRequested());
+    EXPECT_EQ(player().exitCode(), 0);
+    EXPECT_TRUE(fs::exists(fx->OutDir())) << "the download folder stays";
+}
+
 }  // namespace
 }  // namespace kz9
