@@ -63,6 +63,8 @@ int InstanceIndex(lua_State* L) {
     if (t == LUA_TFUNCTION) return 1;
     if (t == LUA_TLIGHTUSERDATA) {
         auto* m = static_cast<Member*>(lua_touserdata(L, -1));
+        const Accessor* a = m->accessor.get();
+        if (a->fast && a->fast(L, a)) return 1;  // the value is on top
         lua_pop(L, 1);
         return ProtectedCall(L, m->fullName.c_str(), [](lua_State* L2, void* d) -> int {
             static_cast<Member*>(d)->accessor->Get(L2, 1);

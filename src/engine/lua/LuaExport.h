@@ -40,7 +40,18 @@ T* SelfPtr(lua_State* L, int idx, std::shared_ptr<void>* hold) {
 template <class T, class M>
 struct FieldAccessor final : Accessor {
     M T::*m;
-    explicit FieldAccessor(M T::*mp) : m(mp) {}
+    explicit FieldAccessor(M T::*mp) : m(mp) {
+        using D = std::remove_cv_t<M>;
+        if constexpr (!IsValueType<T>::value && (std::is_arithmetic_v<D> || std::is_enum_v<D>)) fast = &Fast;
+    }
+    // Numbers of an object of exactly T: no conversion walk, nothing that can throw.
+    static bool Fast(lua_State* L, const Accessor* a) {
+        BoxHeader* h = ToBox(L, 1);
+        if (!h || h->kind != BoxKind::Object || h->type != Slot<T>()) return false;
+        const T* self = static_cast<const T*>(static_cast<ObjectBox*>(h)->ptr);
+        Stack<std::remove_cv_t<M>>::Push(L, self->*(static_cast<const FieldAccessor*>(a)->m));
+        return true;
+    }
     void Get(lua_State* L, int selfIdx) const override {
         using D = std::remove_cv_t<M>;
         if constexpr (kIsObject<D> || IsVector<D>::value || IsStdArray<D>::value || IsMap<D>::value) {

@@ -41,6 +41,8 @@ struct Accessor {
     virtual void Set(lua_State* L, int selfIdx, int valueIdx) const = 0;
     virtual bool ReadOnly() const = 0;
     virtual std::string TypeName() const = 0;
+    // Optional unchecked read for the common case (exact type, plain value); false = use Get.
+    bool (*fast)(lua_State* L, const Accessor* self) = nullptr;
 };
 
 enum class MemberKind { Field, Property, Method, StaticField, StaticProperty, StaticMethod, Raw, Meta };
@@ -112,9 +114,8 @@ struct ValueBox : BoxHeader {
 
 // Box header of the userdata at idx, or null when it is not one of ours.
 inline BoxHeader* ToBox(lua_State* L, int idx) {
-    if (lua_type(L, idx) != LUA_TUSERDATA) return nullptr;
-    if (lua_rawlen(L, idx) < sizeof(BoxHeader)) return nullptr;
-    auto* h = static_cast<BoxHeader*>(lua_touserdata(L, idx));
+    auto* h = static_cast<BoxHeader*>(lua_touserdata(L, idx));  // null unless a userdata
+    if (!h || lua_rawlen(L, idx) < sizeof(BoxHeader)) return nullptr;  // light userdata: length 0
     return h->magic == kBoxMagic ? h : nullptr;
 }
 
