@@ -168,7 +168,7 @@ protected:
 
 TEST_F(StartUpTest, FirstLaunchCreatesTheFolderAndDownloadsTheNewFirstScripts) {
     fx->StandardPackage("eventUrl = " + fx->server.Url("/event") + "\n");
-    fx->server.Route("/event", {.status = 200, .body = "ok"});
+    fx->server.Route("/event", test::Answer(200, "ok"));
     const Bytes server = test::MakeScriptArchive(test::FirstScripts("server"));
     fx->ServerVersion("1.0.1", server);
     Boot();
@@ -293,8 +293,8 @@ TEST_F(StartUpTest, FirstScriptDownloadRetriesOnlyNetworkFailures) {
         auto failures = std::make_shared<std::atomic<int>>(c.mainFailures);
         const std::string body(served.begin(), served.end());
         fx->server.Handle(main, [failures, body](const test::RecordedRequest&) {
-            if (failures->fetch_sub(1) > 0) return test::Reply{503, "busy"};
-            return test::Reply{.status = 200, .body = body, .contentType = "application/octet-stream"};
+            if (failures->fetch_sub(1) > 0) return test::Answer(503, "busy");
+            return test::Answer(200, body);
         });
         WriteOldOut("1.0.0", CrcText(fx->packageScripts));
         if (c.folderBlocked) fs::create_directories(fs::path(fx->OutDir()) / "lua_first.ab");

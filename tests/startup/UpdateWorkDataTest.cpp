@@ -139,7 +139,7 @@ TEST_F(UpdateWorkDataTest, EveryLoadTypeOnSuccessAndFailure) {
 }
 
 TEST_F(UpdateWorkDataTest, FailureTextsAndRecordTypes) {
-    fx.server.Route("/key.txt", {.status = 404, .body = "gone", .headers = {{"X-Trace", "t1"}}});
+    fx.server.Route("/key.txt", test::Answer(404, "gone", {{"X-Trace", "t1"}}));
     const std::string url = fx.server.Url("/key.txt");
 
     Evaluate("/key.txt", LoadType::TextOrNull, false, 9996);

@@ -39,7 +39,7 @@ protected:
         return request;
     }
     UpdateWork::RequestPtr Serving(const Bytes& body) {
-        fx.server.Route("/body.ab", {.status = 200, .body = std::string(body.begin(), body.end())});
+        fx.server.Route("/body.ab", test::Answer(200, std::string(body.begin(), body.end())));
         return Fetched("/body.ab");
     }
 
@@ -78,9 +78,14 @@ TEST_F(UpdateWorkStoreTest, ResultCodesOfWriteHttpAsset) {
         EXPECT_TRUE(request->disposed()) << "the store operation releases the request";
         const fs::path target = fs::path(FirstUtil::OutDir) / c.storePath;
         EXPECT_EQ(fs::exists(target), c.expected == 0);
-        if (c.expected == 0) EXPECT_EQ(test::ReadBytes(target), body);
-        if (c.recordType) EXPECT_TRUE(probe.HasRecord(c.recordType)) << probe.Describe();
-        else EXPECT_TRUE(probe.Records().empty()) << probe.Describe();
+        if (c.expected == 0) {
+            EXPECT_EQ(test::ReadBytes(target), body);
+        }
+        if (c.recordType) {
+            EXPECT_TRUE(probe.HasRecord(c.recordType)) << probe.Describe();
+        } else {
+            EXPECT_TRUE(probe.Records().empty()) << probe.Describe();
+        }
     }
     EXPECT_FALSE(fs::exists(fs::path(FirstUtil::OutDir).parent_path().parent_path() / "escaped.ab"));
     // The mismatch text names both checksums, the length and the URL.

@@ -88,7 +88,7 @@ StartUpProbe::~StartUpProbe() { Stop(); }
 void StartUpProbe::Start() {
     endpoint_ = std::make_unique<HttpTestServer>();
     for (const char* token : {"telemetry.token", "telemetry.altToken"})
-        endpoint_->Route("/api/apm/" + engine::BuildSettings::Get(token), {.status = 200, .body = "ok"});
+        endpoint_->Route("/api/apm/" + engine::BuildSettings::Get(token), Answer(200, "ok"));
     const std::string url = endpoint_->Url();  // "http://127.0.0.1:<port>/"
     engine::BuildSettings::Set("telemetry.host", url.substr(7, url.size() - 8));
     FirstRecordMsg::Init();
@@ -156,6 +156,14 @@ Bytes MakeScriptArchive(const std::map<std::string, std::string>& scripts, std::
     for (const auto& [name, source] : scripts) entries[name + ".lua"] = source;
     const Bytes archive = MakeArchive(entries);
     return engine::MaskArchive(archive, seed);
+}
+
+Reply Answer(int status, std::string body, HeaderList headers) {
+    Reply r;
+    r.status = status;
+    r.body = std::move(body);
+    r.headers = std::move(headers);
+    return r;
 }
 
 std::string CrcText(const Bytes& bytes) { return engine::Crc32Text(bytes); }

@@ -35,6 +35,8 @@ Bytes MakeScriptArchive(const std::map<std::string, std::string>& scripts, std::
 std::string LoadingViewTemplate();
 // The expected-checksum text of a body: lower-case hexadecimal CRC-32 without leading zeros.
 std::string CrcText(const Bytes& bytes);
+// A loopback server's answer with this status and body.
+Reply Answer(int status, std::string body, HeaderList headers = {});
 // The scripts of a first archive whose entry sets the global FIRST_SOURCE to `source`.
 std::map<std::string, std::string> FirstScripts(const std::string& source);
 
