@@ -79,7 +79,11 @@ std::string TrimEnd(std::string s) {
 
 void Log::OpenDayFile() {
     if (!FirstUtil::IsShowLog) return;
-    if (LOG_DIR.empty()) LOG_DIR = FirstUtil::DataPath("log");
+    if (LOG_DIR.empty()) {
+        // Without a writable folder there is nowhere to keep files: console only, not the working folder.
+        if (engine::Device::Profile().dataPath.empty()) return;
+        LOG_DIR = FirstUtil::DataPath("log");
+    }
     if (LOG_FILE_COUNT <= 0) return;
     std::tm today = LocalNow();
     std::string date = Format(today, "%Y%m%d");
