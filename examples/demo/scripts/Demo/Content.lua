@@ -55,4 +55,14 @@ function Content.Update(say)
     return #staged
 end
 
+-- Opens a committed archive of the platform folder and returns the text of one of its assets.
+function Content.ReadText(archiveName, assetName)
+    local archive = Engine.AssetBundle.LoadFromFile(FirstUtil.TargetPath .. archiveName)
+    if not archive then error("cannot open " .. archiveName) end
+    local asset = archive:LoadText(assetName)
+    archive:Unload(false)
+    if not asset then error(archiveName .. " has no " .. assetName) end
+    return asset.text
+end
+
 return Content

@@ -23,6 +23,7 @@ local function Play()
         FirstUtil.ServerVersion)
     Progress(20, "Updating content")
     Content.Update(Say)
+    Say("the content archive says: %s", (Content.ReadText("demo/extra.ab", "welcome"):gsub("%s+$", "")))
 
     Progress(60, "Connecting to the game server")
     -- The server list has a backup form on the backup host, like every root.
