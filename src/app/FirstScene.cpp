@@ -6,6 +6,7 @@
 #include "app/RunContext.h"
 #include "engine/core/GameObject.h"
 #include "engine/device/Device.h"
+#include "engine/graphics/Camera.h"
 #include "engine/gui/Canvas.h"
 #include "engine/gui/CanvasScaler.h"
 #include "engine/gui/RectTransform.h"
@@ -29,9 +30,13 @@ void BuildFirstScene(RunContext&) {
                                             static_cast<float>(profile.screenHeight)});
 
     // The scene's references are in place before the driver wakes, as a scene file would have them.
+    auto camera = engine::GameObject::Create("UICamera")->AddComponent<engine::Camera>();
+    camera->orthographicSize = FirstUtil::GAME_SCREEN_HEIGHT * 0.5f;
+
     auto host = engine::GameObject::Create("UpdateWork");
     host->SetActive(false);
     auto work = host->AddComponent<UpdateWork>();
+    work->UICamera = camera;
     work->UIParent = std::static_pointer_cast<engine::RectTransform>(uiRoot->transformPtr());
     host->SetActive(true);
 }

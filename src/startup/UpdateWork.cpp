@@ -15,6 +15,8 @@
 #include "engine/core/World.h"
 #include "engine/crash/CrashReporter.h"
 #include "engine/device/Device.h"
+#include "engine/device/Screen.h"
+#include "engine/graphics/Camera.h"
 #include "engine/gui/EventSystem.h"
 #include "engine/gui/RectTransform.h"
 #include "engine/store/Prefs.h"
@@ -59,6 +61,7 @@ void UpdateWork::SetInfoTips(const std::string& text) {
 
 void UpdateWork::Awake() {
     SingletonBehaviour<UpdateWork>::Awake();
+    engine::Screen::sleepTimeout = engine::Screen::NeverSleep;
     FirstRecordMsg::Init();
     engine::CrashReporter::Init(engine::BuildSettings::Get("startup.crashAppId"));
     engine::CrashReporter::EnableExceptionHandler();
@@ -174,6 +177,11 @@ void SetLayerRecursively(engine::GameObject& go, int layer) {
 void UpdateWork::FitScreen() {
     FirstUtil::ScreenW = engine::Device::Profile().screenWidth;
     FirstUtil::ScreenH = engine::Device::Profile().screenHeight;
+    // Taller than the design height: the UI camera shows the whole root.
+    if (UIParent && UICamera) {
+        float height = UIParent->rect().height;
+        if (height > FirstUtil::GAME_SCREEN_HEIGHT) UICamera->orthographicSize = height * 0.5f;
+    }
 }
 
 void UpdateWork::BuildLoadingView(const ArchivePtr& archive) {

@@ -13,6 +13,8 @@
 #include "engine/core/BuildSettings.h"
 #include "engine/core/GameObject.h"
 #include "engine/device/Device.h"
+#include "engine/device/Screen.h"
+#include "engine/graphics/Camera.h"
 #include "engine/gui/Button.h"
 #include "engine/gui/Canvas.h"
 #include "engine/gui/RectTransform.h"
@@ -54,6 +56,11 @@ protected:
         fx->BuildPackage();
         fx->InstallDevice(deviceId);
         engine::Device::Profile().language = deviceLanguage;
+        if (screenHeight > 0) {
+            // The root canvas covers the screen: its height is the screen's.
+            engine::Device::Profile().screenWidth = 720;
+            engine::Device::Profile().screenHeight = screenHeight;
+        }
         for (const auto& [key, value] : settings) engine::BuildSettings::Set(key, value);
         FirstUtil::ResetStatics();
         for (const auto& [key, value] : prefsStrings) engine::Prefs::SetString(key, value);
@@ -62,9 +69,12 @@ protected:
         auto canvas = engine::GameObject::CreateWith<engine::RectTransform>("UIRoot");
         canvas->AddComponent<engine::Canvas>();
         engine::RectOf(*canvas)->set_sizeDelta({720, 1440});
+        camera = engine::GameObject::Create("UICamera")->AddComponent<engine::Camera>();
+        camera->orthographicSize = 720;
         host = engine::GameObject::Create("UpdateWork");
         host->SetActive(false);
         work = host->AddComponent<UpdateWork>();
+        work->UICamera = camera;
         work->UIParent = std::static_pointer_cast<engine::RectTransform>(canvas->transformPtr());
         host->SetActive(true);
     }
@@ -164,7 +174,24 @@ protected:
     std::vector<std::pair<std::string, long long>> prefsInts;
     std::shared_ptr<engine::GameObject> host;
     std::shared_ptr<UpdateWork> work;
+    int screenHeight = 0;  // 0: the device profile's own
+    std::shared_ptr<engine::Camera> camera;
 };
+
+TEST_F(StartUpTest, DriverKeepsTheScreenOnAndFitsTheUiCameraToTallScreens) {
+    // (UI root height, the camera's half-height after the loading screen is built)
+    const std::vector<std::pair<int, float>> cases = {{1440, 720}, {1600, 800}, {2400, 1200}};
+    for (const auto& [height, halfHeight] : cases) {
+        Fresh();
+        engine::Screen::sleepTimeout = engine::Screen::SystemSetting;
+        screenHeight = height;
+        fx->ServerVersion("1.0.1", test::MakeScriptArchive(test::FirstScripts("server")));
+        Boot();
+        EXPECT_EQ(engine::Screen::sleepTimeout, engine::Screen::NeverSleep);
+        ASSERT_TRUE(RunToHandOver()) << height << ": " << ProgressLine();
+        EXPECT_FLOAT_EQ(camera->orthographicSize, halfHeight) << "UI root height " << height;
+    }
+}
 
 TEST_F(StartUpTest, FirstLaunchCreatesTheFolderAndDownloadsTheNewFirstScripts) {
     fx->StandardPackage("eventUrl = " + fx->server.Url("/event") + "\n");

@@ -1,4 +1,5 @@
 #include "engine/device/Device.h"
+#include "engine/device/Screen.h"
 
 #include <boost/json.hpp>
 
@@ -104,6 +105,9 @@ void Device::UseDataFolder(const std::string& dir) {
     P().dataPath = root.string();
 }
 
-KZ9_STATIC_RESET(Device) { Device::Reset(); }
+KZ9_STATIC_RESET(Device) {
+    Device::Reset();
+    Screen::sleepTimeout = Screen::SystemSetting;
+}
 
 }  // namespace kz9::engine

@@ -1,0 +1,18 @@
+#pragma once
+// A camera as the host's scenes use it: the UI camera's projection. Nothing is drawn on the desktop
+// layer; the start-up sizes the UI camera to tall screens.
+#include "engine/core/Component.h"
+
+namespace kz9::engine {
+
+class Camera : public Component {
+public:
+    std::string TypeName() const override { return "Camera"; }
+    bool IsBehaviour() const override { return false; }
+
+    bool orthographic = true;
+    // Half the height of the view in world units, for an orthographic camera.
+    float orthographicSize = 5.f;
+};
+
+}  // namespace kz9::engine
