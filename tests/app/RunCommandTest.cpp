@@ -4,29 +4,14 @@
 #include <string>
 #include <sys/wait.h>
 
+#include "support/Kz9Command.h"
 #include "support/TempDir.h"
 
 #ifdef KZ9_EXE
 namespace kz9::test {
 namespace {
 
-struct Result {
-    int code;
-    std::string output;
-};
 
-Result RunKz9(const std::string& args) {
-    std::string cmd = std::string(KZ9_EXE) + " " + args + " 2>&1";
-    Result r{-1, {}};
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
-    int status = ::pclose(p);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
 
 class RunVerb : public ::testing::Test {
 protected:
@@ -41,14 +26,14 @@ protected:
 };
 
 TEST_F(RunVerb, RunsTheExampleSceneThroughItsLifeMoments) {
-    auto r = RunKz9(Base() + " --example --frames 90 --fps 0");
-    ASSERT_EQ(r.code, 0) << r.output;
+    auto r = RunKz9Shell(Base() + " --example --frames 90 --fps 0");
+    ASSERT_EQ(r.code, 0) << r.out;
     std::size_t last = 0;
     for (const char* moment : {"example: Awake", "example: OnEnable", "example: Start", "example: Update (first frame)",
                                "example: LateUpdate (first frame)", "example: OnApplicationQuit after 90 updates",
                                "example: OnDisable", "example: OnDestroy"}) {
-        auto at = r.output.find(moment);
-        ASSERT_NE(at, std::string::npos) << moment << "\n" << r.output;
+        auto at = r.out.find(moment);
+        ASSERT_NE(at, std::string::npos) << moment << "\n" << r.out;
         EXPECT_GE(at, last) << moment << " out of order";
         last = at;
     }
@@ -68,9 +53,9 @@ TEST_F(RunVerb, BadInputIsAClearError) {
         {"run --data " + (dir / "d").string(), "--package"},
     };
     for (auto& c : cases) {
-        auto r = RunKz9(c.args);
+        auto r = RunKz9Shell(c.args);
         EXPECT_NE(r.code, 0) << c.args;
-        EXPECT_NE(r.output.find(c.fragment), std::string::npos) << c.args << "\n" << r.output;
+        EXPECT_NE(r.out.find(c.fragment), std::string::npos) << c.args << "\n" << r.out;
     }
 }
 
@@ -95,10 +80,10 @@ TEST_F(RunVerb, TerminationSignalQuitsCleanly) {
 }
 
 TEST_F(RunVerb, HelpListsTheOptions) {
-    auto r = RunKz9("run --help");
+    auto r = RunKz9Shell("run --help");
     EXPECT_EQ(r.code, 0);
     for (const char* opt : {"--package", "--data", "--device", "--settings", "--frames", "--seconds", "--fps", "--example"})
-        EXPECT_NE(r.output.find(opt), std::string::npos) << opt;
+        EXPECT_NE(r.out.find(opt), std::string::npos) << opt;
 }
 
 }  // namespace

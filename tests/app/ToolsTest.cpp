@@ -17,6 +17,7 @@
 #include "engine/assets/Crc32.h"
 #include "engine/assets/Picture.h"
 #include "engine/web/WebRequest.h"
+#include "support/Kz9Command.h"
 #include "support/TempDir.h"
 
 extern char** environ;
@@ -28,24 +29,6 @@ using engine::AssetArchive;
 using engine::AssetKind;
 using test::TempDir;
 
-struct Result {
-    int code;
-    std::string out;
-};
-
-// Runs kz9 with the arguments (each single-quoted), stdout captured, stderr merged.
-Result Kz9(const std::vector<std::string>& args) {
-    std::string cmd = std::string("'") + KZ9_EXE + "'";
-    for (auto& a : args) cmd += " '" + a + "'";
-    cmd += " 2>&1";
-    FILE* p = ::popen(cmd.c_str(), "r");
-    std::string out;
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    int status = ::pclose(p);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
-}
 
 std::map<std::string, AssetKind> Listing(const std::shared_ptr<AssetArchive>& a) {
     std::map<std::string, AssetKind> m;
@@ -76,9 +59,9 @@ protected:
 TEST_F(ToolsTest, PackScriptsPlainAndMasked) {
     auto plainFile = dir / "plain.ab";
     auto maskedFile = dir / "masked.ab";
-    auto r = Kz9({"pack", "scripts", (dir / "scripts").string(), plainFile.string()});
+    auto r = test::RunKz9({"pack", "scripts", (dir / "scripts").string(), plainFile.string()});
     ASSERT_EQ(r.code, 0) << r.out;
-    r = Kz9({"pack", "scripts", (dir / "scripts").string(), maskedFile.string(), "--mask"});
+    r = test::RunKz9({"pack", "scripts", (dir / "scripts").string(), maskedFile.string(), "--mask"});
     ASSERT_EQ(r.code, 0) << r.out;
 
     auto plain = AssetArchive::OpenFile(plainFile.string());
@@ -102,7 +85,7 @@ TEST_F(ToolsTest, PackArchiveAndPackage) {
     dir.Write("art/ui/bg.png", test::MakePng(2, 2, 0xFFFFFFFFu, 0x000000FFu));
     dir.Write("art/panel.tmpl", R"({"name":"Panel"})");
     dir.Write("art/table.txt", "t");
-    auto r = Kz9({"pack", "archive", (dir / "art").string(), (dir / "art.ab").string()});
+    auto r = test::RunKz9({"pack", "archive", (dir / "art").string(), (dir / "art.ab").string()});
     ASSERT_EQ(r.code, 0) << r.out;
     auto a = AssetArchive::OpenFile((dir / "art.ab").string());
     ASSERT_TRUE(a);
@@ -114,7 +97,7 @@ TEST_F(ToolsTest, PackArchiveAndPackage) {
     fs::create_directories(dir / "pkg/Android");
     fs::copy_file(dir / "art.ab", dir / "pkg/Android/art.ab");
     auto zip = dir / "app.zip";
-    r = Kz9({"pack", "package", (dir / "pkg").string(), zip.string()});
+    r = test::RunKz9({"pack", "package", (dir / "pkg").string(), zip.string()});
     ASSERT_EQ(r.code, 0) << r.out;
     // The package is what jar URLs read.
     auto version = Fetch("jar:file://" + zip.string() + "!/assets/version.txt");
@@ -128,20 +111,20 @@ TEST_F(ToolsTest, PackArchiveAndPackage) {
 TEST_F(ToolsTest, PackRefusesBadInput) {
     TempDir empty;
     auto out = dir / "x.ab";
-    auto r = Kz9({"pack", "scripts", empty.str(), out.string()});
+    auto r = test::RunKz9({"pack", "scripts", empty.str(), out.string()});
     EXPECT_NE(r.code, 0);
     EXPECT_NE(r.out.find("no .lua files"), std::string::npos) << r.out;
     EXPECT_FALSE(fs::exists(out));
-    r = Kz9({"pack", "archive", (dir / "absent").string(), out.string()});
+    r = test::RunKz9({"pack", "archive", (dir / "absent").string(), out.string()});
     EXPECT_NE(r.code, 0);
 }
 
 TEST_F(ToolsTest, CrcPrintsTheChecksumText) {
     auto file = dir.Write("f.bin", "123456789");
-    auto r = Kz9({"crc", file.string()});
+    auto r = test::RunKz9({"crc", file.string()});
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.out, "cbf43926\n");
-    r = Kz9({"crc", (dir / "absent.bin").string()});
+    r = test::RunKz9({"crc", (dir / "absent.bin").string()});
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.out.find("absent.bin"), std::string::npos) << r.out;
 }
@@ -149,11 +132,11 @@ TEST_F(ToolsTest, CrcPrintsTheChecksumText) {
 TEST_F(ToolsTest, PublishWritesAVersionWhoseChecksumMatchesCrc) {
     auto root = dir / "content";
     dir.Write("content/version.txt", "version=1.0.0\nnote=keep me\nfirstVersion=old\n");
-    auto r = Kz9({"publish", "--root", root.string(), "--version", "1.0.1", "--scripts", (dir / "scripts").string()});
+    auto r = test::RunKz9({"publish", "--root", root.string(), "--version", "1.0.1", "--scripts", (dir / "scripts").string()});
     ASSERT_EQ(r.code, 0) << r.out;
     auto archive = root / "1.0.1" / "lua_first.ab";
     ASSERT_TRUE(fs::exists(archive));
-    auto crc = Kz9({"crc", archive.string()});
+    auto crc = test::RunKz9({"crc", archive.string()});
     ASSERT_EQ(crc.code, 0);
     std::string expected = "version=1.0.1\nnote=keep me\nfirstVersion=" + crc.out;
     EXPECT_EQ(test::ReadFile(root / "version.txt"), expected);
@@ -165,7 +148,7 @@ TEST_F(ToolsTest, PublishWritesAVersionWhoseChecksumMatchesCrc) {
     EXPECT_TRUE(a->Contains("First.FirstLua"));
 
     for (const char* bad : {"../up", "a/b", ""}) {
-        r = Kz9({"publish", "--root", root.string(), "--version", bad, "--scripts", (dir / "scripts").string()});
+        r = test::RunKz9({"publish", "--root", root.string(), "--version", bad, "--scripts", (dir / "scripts").string()});
         EXPECT_NE(r.code, 0) << bad;
     }
     EXPECT_EQ(test::ReadFile(root / "version.txt"), expected) << "a refused publish changes nothing";

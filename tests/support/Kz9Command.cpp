@@ -15,23 +15,27 @@ std::string Quote(const std::string& word) {
 
 }  // namespace
 
-CommandResult RunKz9(const std::vector<std::string>& args) {
-#ifdef KZ9_EXE
-    std::string cmd = Quote(KZ9_EXE);
-    for (const auto& a : args) cmd += " " + Quote(a);
-    cmd += " 2>&1";
+CommandResult RunKz9Shell(const std::string& args) {
     CommandResult r;
+#ifdef KZ9_EXE
+    std::string cmd = Quote(KZ9_EXE) + " " + args + " 2>&1";
     FILE* p = ::popen(cmd.c_str(), "r");
     if (!p) return r;
     char buf[4096];
     for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) r.out.append(buf, n);
     int status = ::pclose(p);
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
 #else
     (void)args;
-    return {-1, "kz9 is not part of this build"};
+    r.out = "kz9 is not part of this build";
 #endif
+    return r;
+}
+
+CommandResult RunKz9(const std::vector<std::string>& args) {
+    std::string line;
+    for (const auto& a : args) line += (line.empty() ? "" : " ") + Quote(a);
+    return RunKz9Shell(line);
 }
 
 }  // namespace kz9::test

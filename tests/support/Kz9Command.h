@@ -12,5 +12,7 @@ struct CommandResult {
 
 // Each argument is passed as one word (no shell expansion of its content).
 CommandResult RunKz9(const std::vector<std::string>& args);
+// The arguments as one shell text, for cases that need the shell's own splitting or quoting.
+CommandResult RunKz9Shell(const std::string& args);
 
 }  // namespace kz9::test

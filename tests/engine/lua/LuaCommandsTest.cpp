@@ -10,27 +10,12 @@
 #include <sstream>
 #include <string>
 
+#include "support/Kz9Command.h"
 #include "support/TempDir.h"
 
 namespace {
 
-struct Result {
-    int code;
-    std::string out;  // stdout and stderr together
-};
 
-Result RunKz9(const std::string& args) {
-    std::string cmd = std::string(KZ9_EXE) + " " + args + " 2>&1";
-    Result r{-1, {}};
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    std::array<char, 4096> buf;
-    std::size_t n;
-    while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-    int status = pclose(p);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
 
 void Write(const std::filesystem::path& p, const std::string& text) {
     std::filesystem::create_directories(p.parent_path());
@@ -48,11 +33,11 @@ TEST(LuaCommandsTest, ScriptRunsFramesUntilQuitOrTheLimit) {
     )");
     Write(dir / "game" / "forever.lua", "frames = 0; function Update() frames = frames + 1 end "
                                         "function OnApplicationQuit() Engine.Debug.Log('ran ' .. frames) end");
-    auto quit = RunKz9("script " + (dir / "game" / "main.lua").string() + " --data " + (dir / "data").string());
+    auto quit = kz9::test::RunKz9Shell("script " + (dir / "game" / "main.lua").string() + " --data " + (dir / "data").string());
     EXPECT_EQ(quit.code, 3) << quit.out;
     EXPECT_NE(quit.out.find("twice 8"), std::string::npos) << quit.out;
     EXPECT_NE(quit.out.find("quit after 4"), std::string::npos) << quit.out;
-    auto limited = RunKz9("script " + (dir / "game" / "forever.lua").string() + " --frames 7");
+    auto limited = kz9::test::RunKz9Shell("script " + (dir / "game" / "forever.lua").string() + " --frames 7");
     EXPECT_EQ(limited.code, 0) << limited.out;
     EXPECT_NE(limited.out.find("ran 7"), std::string::npos) << limited.out;
 }
@@ -72,16 +57,16 @@ TEST(LuaCommandsTest, ScriptErrorPrintsFileLineAndTracebackAndFails) {
     };
     for (const Case& c : cases) {
         Write(dir / c.name, c.text);
-        auto r = RunKz9("script " + (dir / c.name).string() + " --frames 3");
+        auto r = kz9::test::RunKz9Shell("script " + (dir / c.name).string() + " --frames 3");
         EXPECT_EQ(r.code, 1) << r.out;
         EXPECT_NE(r.out.find(c.fragment), std::string::npos) << r.out;
         EXPECT_NE(r.out.find("stack traceback:"), std::string::npos) << r.out;
     }
-    EXPECT_EQ(RunKz9("script " + (dir / "absent.lua").string()).code, 2);
+    EXPECT_EQ(kz9::test::RunKz9Shell("script " + (dir / "absent.lua").string()).code, 2);
 }
 
 TEST(LuaCommandsTest, CheckedInApiListingMatchesTheExports) {
-    auto r = RunKz9("lua-api");
+    auto r = kz9::test::RunKz9Shell("lua-api");
     ASSERT_EQ(r.code, 0) << r.out;
     EXPECT_NE(r.out.find("class Engine.GameObject : Engine.Object"), std::string::npos);
     EXPECT_NE(r.out.find("  static field LuaDic: Dictionary<string,Engine.TextAsset>"), std::string::npos);
