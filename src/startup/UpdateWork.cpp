@@ -21,6 +21,7 @@
 #include "engine/gui/RectTransform.h"
 #include "engine/store/Prefs.h"
 #include "engine/web/WebRequest.h"
+#include "scripting/AndroidActionHandler.h"
 #include "scripting/MainLua.h"
 #include "startup/CompositeFormat.h"
 #include "startup/FirstLang.h"
@@ -62,6 +63,7 @@ void UpdateWork::SetInfoTips(const std::string& text) {
 void UpdateWork::Awake() {
     SingletonBehaviour<UpdateWork>::Awake();
     engine::Screen::sleepTimeout = engine::Screen::NeverSleep;
+    gameObject().AddComponent<AndroidActionHandler>();
     FirstRecordMsg::Init();
     engine::CrashReporter::Init(engine::BuildSettings::Get("startup.crashAppId"));
     engine::CrashReporter::EnableExceptionHandler();

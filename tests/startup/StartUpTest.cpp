@@ -21,6 +21,7 @@
 #include "engine/gui/Text.h"
 #include "engine/lua/LuaState.h"
 #include "engine/store/Prefs.h"
+#include "scripting/AndroidActionHandler.h"
 #include "scripting/MainLua.h"
 #include "startup/FirstLoadingView.h"
 #include "startup/FirstUtil.h"
@@ -178,7 +179,7 @@ protected:
     std::shared_ptr<engine::Camera> camera;
 };
 
-TEST_F(StartUpTest, DriverKeepsTheScreenOnAndFitsTheUiCameraToTallScreens) {
+TEST_F(StartUpTest, DriverKeepsTheScreenOnAddsTheAndroidReceiverAndFitsTheUiCamera) {
     // (UI root height, the camera's half-height after the loading screen is built)
     const std::vector<std::pair<int, float>> cases = {{1440, 720}, {1600, 800}, {2400, 1200}};
     for (const auto& [height, halfHeight] : cases) {
@@ -188,6 +189,7 @@ TEST_F(StartUpTest, DriverKeepsTheScreenOnAndFitsTheUiCameraToTallScreens) {
         fx->ServerVersion("1.0.1", test::MakeScriptArchive(test::FirstScripts("server")));
         Boot();
         EXPECT_EQ(engine::Screen::sleepTimeout, engine::Screen::NeverSleep);
+        EXPECT_TRUE(host->GetComponent<AndroidActionHandler>()) << "the Android side's way back";
         ASSERT_TRUE(RunToHandOver()) << height << ": " << ProgressLine();
         EXPECT_FLOAT_EQ(camera->orthographicSize, halfHeight) << "UI root height " << height;
     }
