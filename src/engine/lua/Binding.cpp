@@ -57,6 +57,30 @@ std::string KeyText(lua_State* L, int idx) {
 }
 
 // ---- instance members ----
+[[noreturn]] void RaiseNoMember(lua_State* L) {
+    Raise(L, UpType(L)->name + " has no member '" + KeyText(L, 2) + "'");
+}
+
+void CheckWritable(lua_State* L, const Member* m) {
+    if (m->accessor->ReadOnly()) Raise(L, m->fullName + " is read-only");
+}
+
+// A member's getter and setter run behind the protected call that turns C++ errors into Lua errors;
+// the object (or type table) is at index 1.
+int GetMember(lua_State* L, Member* m) {
+    return ProtectedCall(L, m->fullName.c_str(), [](lua_State* L2, void* d) -> int {
+        static_cast<Member*>(d)->accessor->Get(L2, 1);
+        return 1;
+    }, m);
+}
+
+template <int ValueIndex>
+int SetMember(lua_State* L, Member* m) {
+    return ProtectedCall(L, m->fullName.c_str(), [](lua_State* L2, void* d) -> int {
+        static_cast<Member*>(d)->accessor->Set(L2, 1, ValueIndex);
+        return 0;
+    }, m);
+}
 int InstanceIndex(lua_State* L) {
     lua_pushvalue(L, 2);
     int t = lua_rawget(L, lua_upvalueindex(1));
@@ -66,12 +90,9 @@ int InstanceIndex(lua_State* L) {
         const Accessor* a = m->accessor.get();
         if (a->fast && a->fast(L, a)) return 1;  // the value is on top
         lua_pop(L, 1);
-        return ProtectedCall(L, m->fullName.c_str(), [](lua_State* L2, void* d) -> int {
-            static_cast<Member*>(d)->accessor->Get(L2, 1);
-            return 1;
-        }, m);
+        return GetMember(L, m);
     }
-    Raise(L, UpType(L)->name + " has no member '" + KeyText(L, 2) + "'");
+    RaiseNoMember(L);
 }
 
 int InstanceNewIndex(lua_State* L) {
@@ -79,16 +100,13 @@ int InstanceNewIndex(lua_State* L) {
     int t = lua_rawget(L, lua_upvalueindex(1));
     if (t == LUA_TLIGHTUSERDATA) {
         auto* m = static_cast<Member*>(lua_touserdata(L, -1));
-        if (m->accessor->ReadOnly()) Raise(L, m->fullName + " is read-only");
+        CheckWritable(L, m);
         lua_settop(L, 3);
         lua_remove(L, 2);  // self, value
-        return ProtectedCall(L, m->fullName.c_str(), [](lua_State* L2, void* d) -> int {
-            static_cast<Member*>(d)->accessor->Set(L2, 1, 2);
-            return 0;
-        }, m);
+        return SetMember<2>(L, m);
     }
     if (t == LUA_TFUNCTION) Raise(L, UpType(L)->name + "." + KeyText(L, 2) + " is a method and cannot be assigned");
-    Raise(L, UpType(L)->name + " has no member '" + KeyText(L, 2) + "'");
+    RaiseNoMember(L);
 }
 
 int ObjectToString(lua_State* L) {
@@ -113,24 +131,18 @@ int StaticIndex(lua_State* L) {
     if (lua_rawget(L, lua_upvalueindex(1)) == LUA_TLIGHTUSERDATA) {
         auto* m = static_cast<Member*>(lua_touserdata(L, -1));
         lua_pop(L, 1);
-        return ProtectedCall(L, m->fullName.c_str(), [](lua_State* L2, void* d) -> int {
-            static_cast<Member*>(d)->accessor->Get(L2, 1);
-            return 1;
-        }, m);
+        return GetMember(L, m);
     }
-    Raise(L, UpType(L)->name + " has no member '" + KeyText(L, 2) + "'");
+    RaiseNoMember(L);
 }
 
 int StaticNewIndex(lua_State* L) {
     lua_pushvalue(L, 2);
     if (lua_rawget(L, lua_upvalueindex(1)) == LUA_TLIGHTUSERDATA) {
         auto* m = static_cast<Member*>(lua_touserdata(L, -1));
-        if (m->accessor->ReadOnly()) Raise(L, m->fullName + " is read-only");
+        CheckWritable(L, m);
         lua_settop(L, 3);
-        return ProtectedCall(L, m->fullName.c_str(), [](lua_State* L2, void* d) -> int {
-            static_cast<Member*>(d)->accessor->Set(L2, 1, 3);
-            return 0;
-        }, m);
+        return SetMember<3>(L, m);
     }
     lua_settop(L, 3);
     lua_rawset(L, 1);  // scripts may add their own entries to a type table
@@ -138,7 +150,7 @@ int StaticNewIndex(lua_State* L) {
 }
 
 int EnumIndex(lua_State* L) {
-    Raise(L, UpType(L)->name + " has no member '" + KeyText(L, 2) + "'");
+    RaiseNoMember(L);
 }
 
 int NoCtor(lua_State* L) {
