@@ -17,7 +17,9 @@ using UiTemplatesTest = GuiFixture;
 
 TEST_F(UiTemplatesTest, KindsSettingsAndReferencesBuildAWorkingTree) {
     // The slider refers to a node built after it; the toggle to a child inside an inactive node.
-    auto t = Template::Parse(R"({
+    // The same tree twice: the label's rectangle first with a key rects do not have, then valid.
+    auto panel = [](const std::string& labelRect) {
+        return R"({
       "name": "Panel", "rect": {"anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
       "children": [
         {"name": "Bar", "rect": {"sizeDelta": [400, 40], "anchoredPosition": [0, -100]},
@@ -29,26 +31,14 @@ TEST_F(UiTemplatesTest, KindsSettingsAndReferencesBuildAWorkingTree) {
          "children": [{"name": "Check", "rect": {}, "components": [
                          {"kind": "Toggle", "settings": {"graphic": "Mark", "isOn": true}}],
                        "children": [{"name": "Mark", "rect": {}, "components": [{"kind": "Image"}]}]}]},
-        {"name": "Label", "rect": {"sizeDelta": [300, 50], "anchoredPosition3D": [0, 0, 0]},
+        {"name": "Label", "rect": )" + labelRect + R"(,
          "components": [{"kind": "Text", "settings": {"text": "hi", "fontSize": 30, "alignment": "MiddleCenter"}}]}
-      ]})", "panel");
+      ]})";
+    };
+    auto t = Template::Parse(panel(R"({"sizeDelta": [300, 50], "anchoredPosition3D": [0, 0, 0]})"), "panel");
     ASSERT_THROW(t->Instantiate(canvasGo), std::runtime_error);  // "anchoredPosition3D" is no rect key
 
-    t = Template::Parse(R"({
-      "name": "Panel", "rect": {"anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
-      "children": [
-        {"name": "Bar", "rect": {"sizeDelta": [400, 40], "anchoredPosition": [0, -100]},
-         "components": [{"kind": "Image", "settings": {"color": "#ff000080"}},
-                        {"kind": "Slider", "settings": {"fillRect": "Area/Fill", "value": 0.5}}],
-         "children": [{"name": "Area", "rect": {"anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
-                       "children": [{"name": "Fill", "rect": {}}]}]},
-        {"name": "Hidden", "active": false, "rect": {},
-         "children": [{"name": "Check", "rect": {}, "components": [
-                         {"kind": "Toggle", "settings": {"graphic": "Mark", "isOn": true}}],
-                       "children": [{"name": "Mark", "rect": {}, "components": [{"kind": "Image"}]}]}]},
-        {"name": "Label", "rect": {"sizeDelta": [300, 50]},
-         "components": [{"kind": "Text", "settings": {"text": "hi", "fontSize": 30, "alignment": "MiddleCenter"}}]}
-      ]})", "panel");
+    t = Template::Parse(panel(R"({"sizeDelta": [300, 50]})"), "panel");
     auto root = t->Instantiate(canvasGo);
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(RectOf(*root)->rect().size(), glm::vec2(1080, 1920));
