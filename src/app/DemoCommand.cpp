@@ -16,6 +16,7 @@
 
 #include "app/Command.h"
 #include "app/DemoBuild.h"
+#include "app/DemoPictures.h"
 #include "app/DemoServers.h"
 #include "app/RunContext.h"
 #include "engine/assets/ArchiveWriter.h"
@@ -136,6 +137,7 @@ int RunDemo(const DemoArgs& a) {
     Console::SetMinimumEcho(LogChannel::Exception);
     int sinkToken = Console::AddSink(&LiveLines::Sink, &live);
     int exitCode = 0;
+    DemoPictures pictures(paths.dir);
     {
         RunContext ctx;
         ctx.options.package = paths.package.string();
@@ -147,7 +149,9 @@ int RunDemo(const DemoArgs& a) {
         PrepareHost(ctx);
         if (!FirstScene()) throw std::runtime_error("this kz9 has no start-up driver registered");
         FirstScene()(ctx);
+        pictures.Arm();
         exitCode = RunFrames(ctx);
+        pictures.TakeGameScreen();
         // Let the record queue drain through the real poster before the host goes.
         // Let the record queue and the fire-and-forget form posts finish before the host goes.
         WaitFor([] {
@@ -222,6 +226,8 @@ int RunDemo(const DemoArgs& a) {
     for (auto [code, n] : recordCodes) std::printf("%s %d x%d", code == recordCodes.begin()->first ? " (code" : ",", code, n);
     std::printf("%s, %d newcomer events\n", recordCodes.empty() ? "" : ")", events);
 
+    pictures.PrintSummary();
+
     Verdict v;
     v.Require(live.finished && !live.failed, "the game did not finish its session");
     v.Require(exitCode == 0, "the host exited with code " + std::to_string(exitCode));
@@ -231,6 +237,10 @@ int RunDemo(const DemoArgs& a) {
     v.Require(events >= 1, "no newcomer event arrived");
     if (firstRun) v.Require(archives >= 2, "the first run did not download lua_first.ab and the content archive");
     else v.Require(archives == 0, "a run on a kept folder downloaded again");
+    if (pictures.drawing()) {
+        v.Require(pictures.tookLoading(), "no picture of the loading screen was drawn");
+        v.Require(pictures.tookGame(), "no picture of the game screen was drawn");
+    }
     if (a.mainDown) v.Require(backupServed, "the backup host served nothing while the main host was down");
     if (v.problems.empty()) {
         std::printf("result: ok\n");

@@ -46,6 +46,10 @@ struct Message {
     std::int64_t frame;
     std::string object, method, arg;
 };
+std::function<void()>& RenderStepHook() {
+    static std::function<void()> hook;
+    return hook;
+}
 }  // namespace
 
 // The per-frame test of a listed behaviour, kept inline: it runs for every behaviour twice a frame.
@@ -161,7 +165,8 @@ void Player::Step() {
         if (Updatable(c)) LifeMoments::Guard("LateUpdate", [c] { c->LateUpdate(); });
     }
 
-    // 6. render passes
+    // 6. the render step, render passes
+    if (auto& step = RenderStepHook()) LifeMoments::Guard("render step", [&] { step(); });
     m.renderPasses.Run("render pass");
 
     // 7. destruction, end-of-frame hooks
@@ -245,6 +250,8 @@ void Player::AddQuitHook(std::function<void()> hook) { impl_->quitHooks.push_bac
 
 int Player::AddPoller(std::function<void()> poll) { return impl_->pollers.Add(impl_->nextToken++, std::move(poll)); }
 void Player::RemovePoller(int token) { impl_->pollers.Remove(token); }
+void Player::SetRenderStep(std::function<void()> step) { RenderStepHook() = std::move(step); }
+
 int Player::AddRenderPass(std::function<void()> pass) {
     return impl_->renderPasses.Add(impl_->nextToken++, std::move(pass));
 }

@@ -5,7 +5,7 @@
 //   3. Start for components that have not started, then Update for every active behaviour
 //   4. waiting routines resume
 //   5. LateUpdate
-//   6. render passes (before-render calls per camera)
+//   6. the render step (cameras cull, before-render calls, drawing), then render passes
 //   7. deferred destruction
 // Tests step it with a fixed frame time on a ManualClock; the CLI runs it in real time.
 #include <cstdint>
@@ -70,7 +70,9 @@ public:
     // ---- per-frame hooks for engine services ----
     int AddPoller(std::function<void()> poll);     // start of every frame (requests, sockets)
     void RemovePoller(int token);
-    int AddRenderPass(std::function<void()> pass); // after LateUpdate
+    // The render step every Player runs after LateUpdate (the graphics layer installs it).
+    static void SetRenderStep(std::function<void()> step);
+    int AddRenderPass(std::function<void()> pass); // after the render step
     void RemoveRenderPass(int token);
     int AddEndOfFrame(std::function<void()> hook); // after destruction
     void RemoveEndOfFrame(int token);

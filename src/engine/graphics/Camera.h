@@ -1,18 +1,69 @@
 #pragma once
-// A camera as the host's scenes use it: the UI camera's projection. Nothing is drawn on the desktop
-// layer; the start-up sizes the UI camera to tall screens.
+// A camera: perspective or orthographic projection, the layers it draws (culling mask), where it
+// draws (its target texture, else the frame), how it clears, its order among cameras (depth), and
+// the command lists attached at its named points. The render step draws every enabled camera of an
+// active object in depth order.
+#include <map>
+#include <memory>
+#include <vector>
+
+#include <glm/mat4x4.hpp>
+
 #include "engine/core/Component.h"
+#include "engine/graphics/Color.h"
 
 namespace kz9::engine {
 
+class CommandBuffer;
+class RenderTexture;
+
+enum class CameraEvent { BeforeSkybox = 0, BeforeImageEffects, BeforeForwardAlpha, AfterEverything };
+enum class CameraClearFlags { Skybox = 1, SolidColor = 2, Depth = 3, Nothing = 4 };
+
 class Camera : public Component {
 public:
+    Camera();
+    ~Camera() override;
     std::string TypeName() const override { return "Camera"; }
     bool IsBehaviour() const override { return false; }
+    void OnEnable() override;
+    void OnDisable() override;
 
     bool orthographic = true;
     // Half the height of the view in world units, for an orthographic camera.
     float orthographicSize = 5.f;
+    float fieldOfView = 60.f;  // vertical, degrees
+    float nearClipPlane = 0.3f;
+    float farClipPlane = 1000.f;
+    float depth = 0;           // cameras draw in increasing depth
+    int cullingMask = -1;      // bit n: layer n is drawn
+    CameraClearFlags clearFlags = CameraClearFlags::SolidColor;
+    Color backgroundColor{0.19f, 0.30f, 0.47f, 0.f};
+    std::shared_ptr<RenderTexture> targetTexture;
+
+    // The size drawn into: the target texture's, else the frame's (the device profile's screen).
+    int pixelWidth() const;
+    int pixelHeight() const;
+    float aspect() const;
+    // World to view space (looking down -z, as clip conventions expect), and the projection.
+    glm::mat4 worldToCameraMatrix() const;
+    glm::mat4 projectionMatrix() const;
+    // The projection in the current device's conventions (identity conversion without a device).
+    glm::mat4 gpuProjectionMatrix() const;
+    bool DrawsLayer(int layer) const { return layer >= 0 && layer < 32 && (cullingMask >> layer) & 1; }
+
+    void AddCommandBuffer(CameraEvent at, std::shared_ptr<CommandBuffer> list);
+    void RemoveCommandBuffer(CameraEvent at, const std::shared_ptr<CommandBuffer>& list);
+    void RemoveCommandBuffers(CameraEvent at);
+    void RemoveAllCommandBuffers();
+    const std::vector<std::shared_ptr<CommandBuffer>>& GetCommandBuffers(CameraEvent at) const;
+    int commandBufferCount() const;
+
+    // Enabled cameras of active objects, in depth order (ties keep their enabling order).
+    static std::vector<Camera*> AllCameras();
+
+private:
+    std::map<CameraEvent, std::vector<std::shared_ptr<CommandBuffer>>> lists_;
 };
 
 }  // namespace kz9::engine

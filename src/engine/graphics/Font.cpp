@@ -1,8 +1,12 @@
 #include "engine/graphics/Font.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+
+#include "engine/console/Console.h"
+#include "engine/graphics/Texture.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -100,6 +104,61 @@ FontLineMetrics Font::LineMetrics(int pixelSize) const {
     SetSize(pixelSize);
     const auto& m = static_cast<FT_Face>(face_)->size->metrics;
     return {F26(m.ascender), -F26(m.descender), F26(m.height)};
+}
+
+const std::shared_ptr<Texture2D>& Font::atlas() const {
+    if (!atlas_) {
+        atlas_ = std::make_shared<Texture2D>(kAtlasSize, kAtlasSize);
+        atlas_->set_name(name() + " atlas");
+        // A solid block at the origin: the built-in font's glyphs, and a safe texel for empty ones.
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x) atlas_->SetPixel(x, y, {255, 255, 255, 255});
+        penX_ = 5;
+        rowHeight_ = 4;
+    }
+    return atlas_;
+}
+
+glm::vec4 Font::AtlasRect(char32_t c, int pixelSize) const {
+    const float n = static_cast<float>(kAtlasSize);
+    const glm::vec4 block{1.f / n, 1.f / n, 3.f / n, 3.f / n};
+    atlas();
+    if (!face_) return block;
+    if (pixelSize < 1) pixelSize = 1;
+    auto key = std::make_pair(c, pixelSize);
+    if (auto it = atlasRects_.find(key); it != atlasRects_.end()) return it->second;
+    SetSize(pixelSize);
+    auto face = static_cast<FT_Face>(face_);
+    glm::vec4 rect{0};
+    if (FT_Load_Char(face, c, FT_LOAD_RENDER | FT_LOAD_NO_HINTING) == 0) {
+        const FT_Bitmap& bm = face->glyph->bitmap;
+        const int w = static_cast<int>(bm.width), h = static_cast<int>(bm.rows);
+        if (penX_ + w + 1 > kAtlasSize) {
+            penX_ = 0;
+            penY_ += rowHeight_ + 1;
+            rowHeight_ = 0;
+        }
+        if (w > 0 && h > 0 && bm.pixel_mode == FT_PIXEL_MODE_GRAY && penY_ + h <= kAtlasSize && w <= kAtlasSize) {
+            auto& px = atlas_->mutableRawData();
+            for (int r = 0; r < h; ++r) {
+                const unsigned char* src = bm.buffer + static_cast<std::ptrdiff_t>(r) * bm.pitch;
+                const int y = penY_ + h - 1 - r;  // the atlas keeps rows bottom-up
+                for (int x = 0; x < w; ++x) {
+                    std::uint8_t* p = px.data() + (static_cast<std::size_t>(y) * kAtlasSize + penX_ + x) * 4;
+                    p[0] = p[1] = p[2] = 255;
+                    p[3] = src[x];
+                }
+            }
+            rect = {penX_ / n, penY_ / n, (penX_ + w) / n, (penY_ + h) / n};
+            penX_ += w + 1;
+            rowHeight_ = std::max(rowHeight_, h);
+        } else if (w > 0 && h > 0 && !atlasFull_) {
+            atlasFull_ = true;
+            Console::Warning("the glyph atlas of font " + name() + " is full; further glyphs draw empty");
+        }
+    }
+    atlasRects_.emplace(key, rect);
+    return rect;
 }
 
 }  // namespace kz9::engine

@@ -7,6 +7,8 @@
 #include <string>
 #include <utility>
 
+#include <glm/vec4.hpp>
+
 #include "engine/core/Object.h"
 
 namespace kz9::engine {
@@ -25,6 +27,8 @@ struct FontLineMetrics {
     float lineHeight = 0; // baseline to baseline
 };
 
+class Texture2D;
+
 class Font : public Object {
 public:
     Font();  // the built-in font
@@ -41,12 +45,23 @@ public:
     GlyphMetrics Glyph(char32_t c, int pixelSize) const;
     FontLineMetrics LineMetrics(int pixelSize) const;
 
+    // The glyph atlas texts draw from: white with the glyph coverage as alpha. AtlasRect rasterises
+    // the glyph on first use and gives its (u min, v min, u max, v max); the built-in font draws
+    // every glyph as a solid box. A full atlas gives an empty rect (and one warning).
+    const std::shared_ptr<Texture2D>& atlas() const;
+    glm::vec4 AtlasRect(char32_t c, int pixelSize) const;
+    static constexpr int kAtlasSize = 1024;
+
 private:
     void SetSize(int pixelSize) const;
     std::string bytes_;  // FreeType reads the face from here for its whole life
     void* face_ = nullptr;
     mutable int currentSize_ = 0;
     mutable std::map<std::pair<char32_t, int>, GlyphMetrics> cache_;
+    mutable std::shared_ptr<Texture2D> atlas_;
+    mutable std::map<std::pair<char32_t, int>, glm::vec4> atlasRects_;
+    mutable int penX_ = 0, penY_ = 0, rowHeight_ = 0;
+    mutable bool atlasFull_ = false;
 };
 
 }  // namespace kz9::engine

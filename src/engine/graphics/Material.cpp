@@ -1,40 +1,67 @@
 #include "engine/graphics/Material.h"
 
+#include "engine/graphics/Shader.h"
 #include "engine/graphics/Texture.h"
 
 namespace kz9::engine {
 
-namespace {
-template <class M, class V>
-V Lookup(const M& map, const std::string& name, V fallback) {
-    auto it = map.find(name);
-    return it == map.end() ? fallback : it->second;
-}
-}  // namespace
-
 Material::Material(std::string shaderName, std::vector<std::string> declared)
     : shaderName_(std::move(shaderName)), declared_(declared.begin(), declared.end()) {
     set_name(shaderName_);
+    // The draw order comes from the shader; materials of unknown shaders draw with the UI.
+    if (auto s = Shader::Find(shaderName_)) {
+        shader_ = s;
+        renderQueue = s->renderQueue();
+    }
 }
 
 Material::Material(const Material& o)
     : Object(), renderQueue(o.renderQueue), shaderName_(o.shaderName_), declared_(o.declared_),
-      keywords_(o.keywords_), floats_(o.floats_), vectors_(o.vectors_), colors_(o.colors_),
-      matrices_(o.matrices_), textures_(o.textures_) {
+      keywords_(o.keywords_), values_(o.values_), shader_(o.shader_) {
     set_name(o.name());
 }
 
 std::shared_ptr<Material> Material::DefaultUI() {
-    static auto m = std::make_shared<Material>("UI/Default", std::vector<std::string>{"_MainTex", "_Color"});
+    static auto m = std::make_shared<Material>("KZ9/UI/Default", std::vector<std::string>{"_MainTex", "_Color"});
     return m;
 }
 
-float Material::GetFloat(const std::string& n) const { return Lookup(floats_, n, 0.f); }
-glm::vec4 Material::GetVector(const std::string& n) const { return Lookup(vectors_, n, glm::vec4(0)); }
-Color Material::GetColor(const std::string& n) const { return Lookup(colors_, n, Color::clear()); }
-glm::mat4 Material::GetMatrix(const std::string& n) const { return Lookup(matrices_, n, glm::mat4(1)); }
+const std::shared_ptr<Shader>& Material::shader() const {
+    if (!shader_) {
+        shader_ = Shader::Find(shaderName_);
+        if (!shader_) shader_ = Shader::ErrorShader();
+    }
+    return shader_;
+}
+
+float Material::GetFloat(const std::string& n) const {
+    auto* v = values_.Get<float>(PropertyToID(n));
+    return v ? *v : 0.f;
+}
+glm::vec4 Material::GetVector(const std::string& n) const {
+    auto* v = values_.Get<glm::vec4>(PropertyToID(n));
+    return v ? *v : glm::vec4(0);
+}
+Color Material::GetColor(const std::string& n) const {
+    auto* v = values_.Get<glm::vec4>(PropertyToID(n));
+    return v ? Color(v->x, v->y, v->z, v->w) : Color::clear();
+}
+glm::mat4 Material::GetMatrix(const std::string& n) const {
+    auto* v = values_.Get<glm::mat4>(PropertyToID(n));
+    return v ? *v : glm::mat4(1);
+}
 std::shared_ptr<Texture> Material::GetTexture(const std::string& n) const {
-    return Lookup(textures_, n, std::shared_ptr<Texture>());
+    auto* v = values_.Get<std::shared_ptr<Texture>>(PropertyToID(n));
+    return v ? *v : nullptr;
+}
+
+float MaterialPropertyBlock::GetFloat(const std::string& n) const {
+    auto* v = values_.Get<float>(PropertyToID(n));
+    return v ? *v : 0.f;
+}
+glm::vec4 MaterialPropertyBlock::GetVector(const std::string& n) const {
+    auto* v = values_.Get<glm::vec4>(PropertyToID(n));
+    return v ? *v : glm::vec4(0);
 }
 
 }  // namespace kz9::engine

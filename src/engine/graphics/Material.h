@@ -1,7 +1,7 @@
 #pragma once
-// A material: a shader name, the properties that shader declares, and property values. Values can be
-// set for any name; HasProperty answers only for declared ones, as shaders do.
-#include <map>
+// A material: a shader (by name), the properties that shader declares, property values by interned
+// id, keywords and a draw order. Values can be set for any name; HasProperty answers only for
+// declared ones, as shaders do.
 #include <memory>
 #include <optional>
 #include <set>
@@ -13,14 +13,16 @@
 
 #include "engine/core/Object.h"
 #include "engine/graphics/Color.h"
+#include "engine/graphics/PropertySheet.h"
 
 namespace kz9::engine {
 
+class Shader;
 class Texture;
 
 class Material : public Object {
 public:
-    explicit Material(std::string shaderName = "UI/Default", std::vector<std::string> declared = {});
+    explicit Material(std::string shaderName = "KZ9/UI/Default", std::vector<std::string> declared = {});
     Material(const Material& other);  // a copy with its own values (new Material(mat))
     std::string TypeName() const override { return "Material"; }
 
@@ -28,34 +30,60 @@ public:
     static std::shared_ptr<Material> DefaultUI();
 
     const std::string& shaderName() const { return shaderName_; }
+    // The shader drawn with; the error shader when the name finds none.
+    const std::shared_ptr<Shader>& shader() const;
     bool HasProperty(const std::string& name) const { return declared_.count(name) > 0; }
     void DeclareProperty(const std::string& name) { declared_.insert(name); }
 
-    void SetFloat(const std::string& name, float v) { floats_[name] = v; }
+    void SetFloat(const std::string& name, float v) { SetFloatById(PropertyToID(name), v); }
+    void SetFloatById(int id, float v) { values_.Set(id, v); }
     float GetFloat(const std::string& name) const;
-    void SetVector(const std::string& name, const glm::vec4& v) { vectors_[name] = v; }
+    void SetVector(const std::string& name, const glm::vec4& v) { SetVectorById(PropertyToID(name), v); }
+    void SetVectorById(int id, const glm::vec4& v) { values_.Set(id, v); }
     glm::vec4 GetVector(const std::string& name) const;
-    void SetColor(const std::string& name, const Color& c) { colors_[name] = c; }
+    void SetColor(const std::string& name, const Color& c) { SetVector(name, glm::vec4(c.r, c.g, c.b, c.a)); }
+    void SetColorById(int id, const Color& c) { SetVectorById(id, glm::vec4(c.r, c.g, c.b, c.a)); }
     Color GetColor(const std::string& name) const;
-    void SetMatrix(const std::string& name, const glm::mat4& m) { matrices_[name] = m; }
+    void SetMatrix(const std::string& name, const glm::mat4& m) { values_.Set(PropertyToID(name), m); }
     glm::mat4 GetMatrix(const std::string& name) const;
-    void SetTexture(const std::string& name, std::shared_ptr<Texture> t) { textures_[name] = std::move(t); }
+    void SetTexture(const std::string& name, std::shared_ptr<Texture> t) { SetTextureById(PropertyToID(name), std::move(t)); }
+    void SetTextureById(int id, std::shared_ptr<Texture> t) { values_.Set(id, std::move(t)); }
     std::shared_ptr<Texture> GetTexture(const std::string& name) const;
+    const PropertySheet& properties() const { return values_; }
 
     void EnableKeyword(const std::string& k) { keywords_.insert(k); }
     void DisableKeyword(const std::string& k) { keywords_.erase(k); }
     bool IsKeywordEnabled(const std::string& k) const { return keywords_.count(k) > 0; }
+    const std::set<std::string>& keywords() const { return keywords_; }
     int renderQueue = 3000;
 
 private:
     std::string shaderName_;
     std::set<std::string> declared_;
     std::set<std::string> keywords_;
-    std::map<std::string, float> floats_;
-    std::map<std::string, glm::vec4> vectors_;
-    std::map<std::string, Color> colors_;
-    std::map<std::string, glm::mat4> matrices_;
-    std::map<std::string, std::shared_ptr<Texture>> textures_;
+    PropertySheet values_;
+    mutable std::shared_ptr<Shader> shader_;
+};
+
+// Per-draw property values, laid over the material's for one renderer or one recorded draw.
+class MaterialPropertyBlock {
+public:
+    void SetFloat(const std::string& name, float v) { values_.Set(PropertyToID(name), v); }
+    void SetFloatById(int id, float v) { values_.Set(id, v); }
+    void SetVector(const std::string& name, const glm::vec4& v) { values_.Set(PropertyToID(name), v); }
+    void SetVectorById(int id, const glm::vec4& v) { values_.Set(id, v); }
+    void SetColor(const std::string& name, const Color& c) { SetVector(name, glm::vec4(c.r, c.g, c.b, c.a)); }
+    void SetMatrix(const std::string& name, const glm::mat4& m) { values_.Set(PropertyToID(name), m); }
+    void SetTexture(const std::string& name, std::shared_ptr<Texture> t) { values_.Set(PropertyToID(name), std::move(t)); }
+    void SetBuffer(const std::string& name, std::shared_ptr<GraphicsBuffer> b) { values_.Set(PropertyToID(name), std::move(b)); }
+    float GetFloat(const std::string& name) const;
+    glm::vec4 GetVector(const std::string& name) const;
+    bool isEmpty() const { return values_.empty(); }
+    void Clear() { values_.Clear(); }
+    const PropertySheet& properties() const { return values_; }
+
+private:
+    PropertySheet values_;
 };
 
 }  // namespace kz9::engine

@@ -205,6 +205,8 @@ void TextGenerator::Populate(const std::string& utf8, const TextGenerationSettin
             float x0 = pen + g.bearingX, x1 = x0 + g.width, y0 = baseline + g.bearingY, y1 = y0 - g.height;
             UIVertex v;
             v.color = c;
+            // Where the glyph lies in the font's atlas; the canvas drawer maps uv0 into it.
+            if (g.width > 0 && g.height > 0) v.uv1 = font.AtlasRect(chars[k].c, chars[k].size);
             v.position = {x0, y0, 0}; v.uv0 = {0, 1, 0, 0}; verts_.push_back(v);
             v.position = {x1, y0, 0}; v.uv0 = {1, 1, 0, 0}; verts_.push_back(v);
             v.position = {x1, y1, 0}; v.uv0 = {1, 0, 0, 0}; verts_.push_back(v);

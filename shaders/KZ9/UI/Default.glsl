@@ -1,0 +1,28 @@
+// UI graphics: vertex colour times the texture (white when none) times _Color, blended over the frame.
+#pragma queue 3000
+#pragma blend alpha
+#pragma zwrite off
+#pragma ztest always
+#pragma cull off
+#pragma property _Color 1 1 1 1
+#pragma vertex
+layout(location = 0) in vec3 kz9_Position;
+layout(location = 3) in vec4 kz9_Color;
+layout(location = 4) in vec2 kz9_UV0;
+layout(location = 6) in mat4 kz9_Instance;
+uniform mat4 kz9_MatrixVP;
+out vec4 v_color;
+out vec2 v_uv;
+void main() {
+    v_color = kz9_Color;
+    v_uv = kz9_UV0;
+    gl_Position = kz9_MatrixVP * kz9_Instance * vec4(kz9_Position, 1.0);
+}
+#pragma fragment
+precision mediump float;
+uniform sampler2D _MainTex;
+uniform vec4 _Color;
+in vec4 v_color;
+in vec2 v_uv;
+out vec4 kz9_Out;
+void main() { kz9_Out = v_color * texture(_MainTex, v_uv) * _Color; }

@@ -1,0 +1,76 @@
+#include "app/DemoPictures.h"
+
+#include <cstdio>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Player.h"
+#include "engine/core/World.h"
+#include "engine/graphics/FrameCapture.h"
+#include "engine/graphics/RenderStep.h"
+#include "engine/graphics/gles/GlesDevice.h"
+#include "startup/FirstLoadingView.h"
+
+namespace kz9::app {
+
+namespace {
+bool LoadingScreenShown() {
+    auto* world = engine::World::CurrentOrNull();
+    if (!world) return false;
+    for (auto& root : world->roots())
+        for (auto& v : root->GetComponentsInChildren<FirstLoadingView>())
+            if (v->isActiveAndEnabled()) return true;
+    return false;
+}
+}  // namespace
+
+DemoPictures::DemoPictures(std::filesystem::path folder) : folder_(std::move(folder)) {
+    try {
+        device_ = engine::GlesDevice::CreateHeadless();
+    } catch (const std::exception& e) {
+        why_ = e.what();
+    }
+}
+
+DemoPictures::~DemoPictures() {
+    engine::RenderStep::SetSubmitPolicy(nullptr);
+    engine::RenderStep::RemoveFrameDone(token_);
+    if (engine::GraphicsDevice::Current() == device_.get()) engine::GraphicsDevice::SetCurrent(nullptr);
+}
+
+void DemoPictures::Arm() {
+    if (!device_) return;
+    engine::GraphicsDevice::SetCurrent(device_.get());
+    // A few frames after the loading screen appears, its texts and bar are laid out and moving.
+    engine::RenderStep::SetSubmitPolicy([this](std::int64_t) {
+        if (!loading_.empty() || !LoadingScreenShown()) return false;
+        return ++seen_ == 3;
+    });
+    token_ = engine::RenderStep::AddFrameDone([this](engine::GraphicsDevice& d, std::int64_t) {
+        if (!loading_.empty()) return;
+        auto file = folder_ / "loading.png";
+        if (engine::FrameCapture::WritePng(d, nullptr, file)) loading_ = file;
+    });
+}
+
+void DemoPictures::TakeGameScreen() {
+    if (!device_) return;
+    engine::RenderStep::SetSubmitPolicy(nullptr);
+    engine::RenderStep::RemoveFrameDone(token_);
+    token_ = 0;
+    auto* p = engine::Player::CurrentOrNull();
+    engine::RenderStep::Render(true, p ? p->time().frameCount : 0);
+    auto file = folder_ / "game.png";
+    if (engine::FrameCapture::WritePng(*device_, nullptr, file)) game_ = file;
+}
+
+void DemoPictures::PrintSummary() const {
+    std::printf("pictures:\n");
+    if (!device_) {
+        std::printf("  none: %s\n", why_.c_str());
+        return;
+    }
+    std::printf("  loading screen  %s\n", loading_.empty() ? "(not drawn)" : loading_.string().c_str());
+    std::printf("  game screen     %s\n", game_.empty() ? "(not drawn)" : game_.string().c_str());
+}
+
+}  // namespace kz9::app

@@ -1,0 +1,35 @@
+#pragma once
+// The demo's pictures: the loading screen while the start-up runs and the game screen at the end,
+// drawn headless on the OpenGL ES device into the demo's folder. Without a device the demo runs on
+// and the summary says why there are no pictures.
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace kz9::engine { class GlesDevice; }
+
+namespace kz9::app {
+
+class DemoPictures {
+public:
+    explicit DemoPictures(std::filesystem::path folder);
+    ~DemoPictures();
+    // Before the loop: the loading screen is drawn and written a few frames after it appears.
+    void Arm();
+    // After the loop, while the scene still stands: draws one more frame as the game screen.
+    void TakeGameScreen();
+    void PrintSummary() const;
+    bool drawing() const { return device_ != nullptr; }
+    bool tookLoading() const { return !loading_.empty(); }
+    bool tookGame() const { return !game_.empty(); }
+
+private:
+    std::filesystem::path folder_;
+    std::unique_ptr<engine::GlesDevice> device_;
+    std::string why_;
+    std::filesystem::path loading_, game_;
+    int seen_ = 0;
+    int token_ = 0;
+};
+
+}  // namespace kz9::app

@@ -1,0 +1,96 @@
+#include "engine/graphics/Camera.h"
+
+#include <algorithm>
+
+#include <glm/ext/matrix_clip_space.hpp>
+#include <glm/ext/matrix_transform.hpp>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Transform.h"
+#include "engine/device/Device.h"
+#include "engine/graphics/CommandBuffer.h"
+#include "engine/graphics/GraphicsDevice.h"
+#include "engine/graphics/RenderTexture.h"
+
+namespace kz9::engine {
+
+namespace {
+std::vector<Camera*>& Enabled() {
+    static std::vector<Camera*> v;
+    return v;
+}
+void Drop(Camera* c) {
+    auto& v = Enabled();
+    v.erase(std::remove(v.begin(), v.end(), c), v.end());
+}
+}  // namespace
+
+Camera::Camera() = default;
+Camera::~Camera() { Drop(this); }
+
+void Camera::OnEnable() {
+    Drop(this);
+    Enabled().push_back(this);
+}
+void Camera::OnDisable() { Drop(this); }
+
+std::vector<Camera*> Camera::AllCameras() {
+    std::vector<Camera*> out;
+    for (Camera* c : Enabled())
+        if (c->isActiveAndEnabled()) out.push_back(c);
+    std::stable_sort(out.begin(), out.end(), [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+    return out;
+}
+
+int Camera::pixelWidth() const { return targetTexture ? targetTexture->width() : Device::Profile().screenWidth; }
+int Camera::pixelHeight() const { return targetTexture ? targetTexture->height() : Device::Profile().screenHeight; }
+float Camera::aspect() const {
+    const int h = pixelHeight();
+    return h > 0 ? static_cast<float>(pixelWidth()) / static_cast<float>(h) : 1.f;
+}
+
+glm::mat4 Camera::worldToCameraMatrix() const {
+    glm::mat4 flip = glm::scale(glm::mat4(1), glm::vec3(1, 1, -1));
+    return flip * transform().worldToLocalMatrix();
+}
+
+glm::mat4 Camera::projectionMatrix() const {
+    if (orthographic) {
+        const float h = orthographicSize, w = orthographicSize * aspect();
+        return glm::ortho(-w, w, -h, h, nearClipPlane, farClipPlane);
+    }
+    return glm::perspective(glm::radians(fieldOfView), aspect(), nearClipPlane, farClipPlane);
+}
+
+glm::mat4 Camera::gpuProjectionMatrix() const {
+    auto* d = GraphicsDevice::Current();
+    return d ? d->GpuProjection(projectionMatrix(), targetTexture != nullptr) : projectionMatrix();
+}
+
+void Camera::AddCommandBuffer(CameraEvent at, std::shared_ptr<CommandBuffer> list) {
+    if (list) lists_[at].push_back(std::move(list));
+}
+
+void Camera::RemoveCommandBuffer(CameraEvent at, const std::shared_ptr<CommandBuffer>& list) {
+    auto it = lists_.find(at);
+    if (it == lists_.end()) return;
+    auto& v = it->second;
+    v.erase(std::remove(v.begin(), v.end(), list), v.end());
+}
+
+void Camera::RemoveCommandBuffers(CameraEvent at) { lists_.erase(at); }
+void Camera::RemoveAllCommandBuffers() { lists_.clear(); }
+
+const std::vector<std::shared_ptr<CommandBuffer>>& Camera::GetCommandBuffers(CameraEvent at) const {
+    static const std::vector<std::shared_ptr<CommandBuffer>> none;
+    auto it = lists_.find(at);
+    return it == lists_.end() ? none : it->second;
+}
+
+int Camera::commandBufferCount() const {
+    int n = 0;
+    for (const auto& [at, v] : lists_) n += static_cast<int>(v.size());
+    return n;
+}
+
+}  // namespace kz9::engine

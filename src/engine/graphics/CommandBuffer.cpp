@@ -1,0 +1,98 @@
+#include "engine/graphics/CommandBuffer.h"
+
+#include <stdexcept>
+
+#include "engine/graphics/GraphicsBuffer.h"
+#include "engine/graphics/GraphicsDevice.h"
+#include "engine/graphics/Mesh.h"
+#include "engine/graphics/RenderTexture.h"
+#include "engine/graphics/Shader.h"
+
+namespace kz9::engine {
+
+void CommandBuffer::DrawMesh(std::shared_ptr<Mesh> mesh, const glm::mat4& matrix, std::shared_ptr<Material> material,
+                             int subMesh, int pass, const MaterialPropertyBlock* properties) {
+    if (!mesh || !material) return;
+    Draw d{std::move(mesh), subMesh, std::move(material), pass, std::nullopt, matrix, {}, nullptr, 0};
+    if (properties) d.properties = *properties;
+    commands_.push_back(std::move(d));
+}
+
+void CommandBuffer::DrawMeshInstanced(std::shared_ptr<Mesh> mesh, int subMesh, std::shared_ptr<Material> material,
+                                      int pass, const glm::mat4* matrices, int count,
+                                      const MaterialPropertyBlock* properties) {
+    if (count > kMaxInstances)
+        throw std::invalid_argument("an instanced draw takes at most 1023 instances, not " + std::to_string(count));
+    if (count < 0 || (count > 0 && !matrices)) throw std::invalid_argument("an instanced draw needs its matrices");
+    if (count == 0 || !mesh || !material) return;
+    Draw d{std::move(mesh), subMesh, std::move(material), pass, std::nullopt, glm::mat4(1),
+           std::vector<glm::mat4>(matrices, matrices + count), nullptr, 0};
+    if (properties) d.properties = *properties;
+    commands_.push_back(std::move(d));
+}
+
+void CommandBuffer::DrawMeshInstancedIndirect(std::shared_ptr<Mesh> mesh, int subMesh, std::shared_ptr<Material> material,
+                                              int pass, std::shared_ptr<GraphicsBuffer> arguments, int argumentsOffset,
+                                              const MaterialPropertyBlock* properties) {
+    if (!arguments || arguments->target() != GraphicsBuffer::Target::IndirectArguments)
+        throw std::invalid_argument("an indirect draw needs an indirect-argument buffer");
+    if (argumentsOffset < 0 || static_cast<std::size_t>(argumentsOffset) + 20 > arguments->sizeInBytes())
+        throw std::invalid_argument("the indirect arguments lie outside their buffer");
+    if (!mesh || !material) return;
+    Draw d{std::move(mesh), subMesh, std::move(material), pass, std::nullopt, glm::mat4(1), {}, std::move(arguments),
+           argumentsOffset};
+    if (properties) d.properties = *properties;
+    commands_.push_back(std::move(d));
+}
+
+void CommandBuffer::SetRenderTarget(std::shared_ptr<RenderTexture> target) { commands_.push_back(SetTarget{std::move(target)}); }
+void CommandBuffer::ClearRenderTarget(bool depth, bool color, const Color& background) {
+    commands_.push_back(ClearTarget{depth, color, background});
+}
+void CommandBuffer::BlitTexture(std::shared_ptr<Texture> source, std::shared_ptr<RenderTexture> target,
+                                std::shared_ptr<Material> material, int pass) {
+    commands_.push_back(Blit{std::move(source), std::move(target), std::move(material), pass});
+}
+void CommandBuffer::SetGlobalFloat(const std::string& n, float v) { commands_.push_back(SetGlobal{PropertyToID(n), v}); }
+void CommandBuffer::SetGlobalVector(const std::string& n, const glm::vec4& v) {
+    commands_.push_back(SetGlobal{PropertyToID(n), v});
+}
+void CommandBuffer::SetGlobalMatrix(const std::string& n, const glm::mat4& m) {
+    commands_.push_back(SetGlobal{PropertyToID(n), m});
+}
+void CommandBuffer::SetGlobalTexture(const std::string& n, std::shared_ptr<Texture> t) {
+    commands_.push_back(SetGlobal{PropertyToID(n), std::move(t)});
+}
+
+void CommandBuffer::Execute(GraphicsDevice* device, const std::shared_ptr<RenderTexture>& cameraTarget) const {
+    for (const auto& c : commands_) {
+        if (auto* g = std::get_if<SetGlobal>(&c)) { Shader::Globals().Set(g->id, g->value); continue; }
+        if (auto* k = std::get_if<SetKeyword>(&c)) {
+            k->enabled ? Shader::EnableKeyword(k->keyword) : Shader::DisableKeyword(k->keyword);
+            continue;
+        }
+        if (!device) continue;
+        if (auto* d = std::get_if<Draw>(&c)) {
+            DrawCall call;
+            call.mesh = d->mesh.get();
+            call.subMesh = d->subMesh;
+            call.material = d->material.get();
+            call.pass = d->pass;
+            call.properties = d->properties ? &*d->properties : nullptr;
+            call.objectToWorld = d->matrix;
+            call.instances = d->instances;
+            call.arguments = d->arguments.get();
+            call.argumentsOffset = d->argumentsOffset;
+            device->Draw(call);
+        } else if (auto* t = std::get_if<SetTarget>(&c)) {
+            device->SetRenderTarget(t->target ? t->target.get() : cameraTarget.get());
+        } else if (auto* cl = std::get_if<ClearTarget>(&c)) {
+            device->Clear(cl->color, cl->depth, cl->background);
+        } else if (auto* b = std::get_if<Blit>(&c)) {
+            const RenderTexture* target = b->target ? b->target.get() : cameraTarget.get();
+            device->Blit(b->source.get(), target, b->material.get(), b->pass);
+        }
+    }
+}
+
+}  // namespace kz9::engine

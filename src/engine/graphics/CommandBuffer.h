@@ -1,0 +1,86 @@
+#pragma once
+// A command list: draws, instanced draws (at most 1023 instances a call), indirect instanced draws,
+// render-target changes, clears, blits through a material pass and global property changes,
+// recorded now and run by a camera at the point it is attached to (or by hand through Execute).
+// A per-draw property set is copied when the draw is recorded: later changes do not reach it.
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include <glm/mat4x4.hpp>
+
+#include "engine/graphics/Color.h"
+#include "engine/graphics/Material.h"
+
+namespace kz9::engine {
+
+class GraphicsBuffer;
+class GraphicsDevice;
+class Mesh;
+class RenderTexture;
+class Texture;
+
+class CommandBuffer {
+public:
+    static constexpr int kMaxInstances = 1023;
+
+    struct Draw {
+        std::shared_ptr<Mesh> mesh;
+        int subMesh = 0;
+        std::shared_ptr<Material> material;
+        int pass = 0;
+        std::optional<MaterialPropertyBlock> properties;
+        glm::mat4 matrix{1};
+        std::vector<glm::mat4> instances;  // instanced when not empty
+        std::shared_ptr<GraphicsBuffer> arguments;  // indirect when set
+        int argumentsOffset = 0;
+    };
+    struct SetTarget { std::shared_ptr<RenderTexture> target; };  // null: the camera's target
+    struct ClearTarget { bool depth; bool color; Color background; };
+    struct Blit {
+        std::shared_ptr<Texture> source;         // null: the camera's target as it stands
+        std::shared_ptr<RenderTexture> target;   // null: the camera's target
+        std::shared_ptr<Material> material;      // null: a plain copy
+        int pass = 0;
+    };
+    struct SetGlobal { int id; PropertyValue value; };
+    struct SetKeyword { std::string keyword; bool enabled; };
+    using Command = std::variant<Draw, SetTarget, ClearTarget, Blit, SetGlobal, SetKeyword>;
+
+    std::string name;
+
+    void DrawMesh(std::shared_ptr<Mesh> mesh, const glm::mat4& matrix, std::shared_ptr<Material> material,
+                  int subMesh = 0, int pass = 0, const MaterialPropertyBlock* properties = nullptr);
+    // Throws std::invalid_argument for more than kMaxInstances or a count beyond the matrices; a count of
+    // 0 records nothing.
+    void DrawMeshInstanced(std::shared_ptr<Mesh> mesh, int subMesh, std::shared_ptr<Material> material, int pass,
+                           const glm::mat4* matrices, int count, const MaterialPropertyBlock* properties = nullptr);
+    // Throws std::invalid_argument when `arguments` is no indirect-argument buffer.
+    void DrawMeshInstancedIndirect(std::shared_ptr<Mesh> mesh, int subMesh, std::shared_ptr<Material> material,
+                                   int pass, std::shared_ptr<GraphicsBuffer> arguments, int argumentsOffset = 0,
+                                   const MaterialPropertyBlock* properties = nullptr);
+    void SetRenderTarget(std::shared_ptr<RenderTexture> target);
+    void ClearRenderTarget(bool depth, bool color, const Color& background);
+    void BlitTexture(std::shared_ptr<Texture> source, std::shared_ptr<RenderTexture> target,
+                     std::shared_ptr<Material> material = nullptr, int pass = 0);
+    void SetGlobalFloat(const std::string& name, float v);
+    void SetGlobalVector(const std::string& name, const glm::vec4& v);
+    void SetGlobalMatrix(const std::string& name, const glm::mat4& m);
+    void SetGlobalTexture(const std::string& name, std::shared_ptr<Texture> t);
+    void EnableShaderKeyword(const std::string& k) { commands_.push_back(SetKeyword{k, true}); }
+    void DisableShaderKeyword(const std::string& k) { commands_.push_back(SetKeyword{k, false}); }
+    void Clear() { commands_.clear(); }
+    int sizeInCommands() const { return static_cast<int>(commands_.size()); }
+    const std::vector<Command>& commands() const { return commands_; }
+
+    // Runs the commands on `device` (global changes also without one); `cameraTarget` is what a
+    // null target means.
+    void Execute(GraphicsDevice* device, const std::shared_ptr<RenderTexture>& cameraTarget) const;
+
+private:
+    std::vector<Command> commands_;
+};
+
+}  // namespace kz9::engine

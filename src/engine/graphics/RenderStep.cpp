@@ -1,0 +1,231 @@
+#include "engine/graphics/RenderStep.h"
+
+#include <algorithm>
+#include <map>
+#include <stdexcept>
+#include <vector>
+
+#include <glm/geometric.hpp>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Player.h"
+#include "engine/core/StaticState.h"
+#include "engine/core/Transform.h"
+#include "engine/device/Device.h"
+#include "engine/graphics/Camera.h"
+#include "engine/graphics/CommandBuffer.h"
+#include "engine/graphics/GraphicsDevice.h"
+#include "engine/graphics/Light.h"
+#include "engine/graphics/Mesh.h"
+#include "engine/graphics/RenderTexture.h"
+#include "engine/graphics/Renderer.h"
+#include "engine/graphics/Shader.h"
+#include "engine/graphics/VisibilityGroup.h"
+
+namespace kz9::engine {
+
+namespace {
+struct State {
+    std::function<bool(std::int64_t)> policy;
+    std::map<int, std::function<void(GraphicsDevice&)>> overlays;
+    std::map<int, std::function<void(GraphicsDevice&, std::int64_t)>> frameDone;
+    int nextToken = 1;
+    RenderStep::Stats stats;
+    std::function<void(GraphicsDevice&)> ui;
+};
+State& S() {
+    static State s;
+    return s;
+}
+
+struct Visible {
+    Renderer* renderer;
+    int queue;
+    float distance;
+};
+
+void CallWillRender(GameObject& go, RenderStep::Stats& stats) {
+    // Copy: a before-render call may add or remove components.
+    auto components = go.components();
+    for (auto& c : components) {
+        if (!c->IsBehaviour() || !c->isActiveAndEnabled()) continue;
+        ++stats.willRender;
+        try {
+            c->OnWillRenderObject();
+        } catch (const std::exception& e) {
+            if (auto* p = Player::CurrentOrNull()) p->ReportException(e, "OnWillRenderObject");
+            else throw;
+        }
+    }
+}
+
+void DrawRenderer(GraphicsDevice& device, Renderer& r) {
+    auto mesh = r.drawnMesh();
+    if (!mesh || r.sharedMaterials.empty()) return;
+    const int subs = std::max(1, mesh->subMeshCount());
+    for (int i = 0; i < subs; ++i) {
+        auto& m = r.sharedMaterials[std::min<std::size_t>(static_cast<std::size_t>(i), r.sharedMaterials.size() - 1)];
+        if (!m) continue;
+        DrawCall call;
+        call.mesh = mesh.get();
+        call.subMesh = i;
+        call.material = m.get();
+        call.properties = r.propertyBlock();
+        call.objectToWorld = r.transform().localToWorldMatrix();
+        device.Draw(call);
+    }
+}
+
+void RunLists(GraphicsDevice* device, const Camera& cam, CameraEvent at) {
+    // Copy: a list may be detached while the camera runs it.
+    auto lists = cam.GetCommandBuffers(at);
+    for (auto& l : lists) l->Execute(device, cam.targetTexture);
+}
+
+void SetCameraGlobals(const Camera& cam, GraphicsDevice& device) {
+    const glm::mat4 view = cam.worldToCameraMatrix();
+    const glm::mat4 proj = device.GpuProjection(cam.projectionMatrix(), cam.targetTexture != nullptr);
+    Shader::SetGlobalMatrix("kz9_MatrixV", view);
+    Shader::SetGlobalMatrix("kz9_MatrixP", proj);
+    Shader::SetGlobalMatrix("kz9_MatrixVP", proj * view);
+    Shader::SetGlobalVector("kz9_CameraPosition", glm::vec4(cam.transform().position(), 1));
+    if (Light* l = Light::MainDirectional()) {
+        glm::vec3 towards = -l->transform().forward();
+        Shader::SetGlobalVector("kz9_LightDirection", glm::vec4(glm::normalize(towards), 0));
+        Shader::SetGlobalColor("kz9_LightColor", l->color * l->intensity);
+    } else {
+        Shader::SetGlobalVector("kz9_LightDirection", glm::vec4(0, 0, 1, 0));
+        Shader::SetGlobalColor("kz9_LightColor", Color::black());
+    }
+}
+
+void RenderCamera(Camera& cam, GraphicsDevice* device, const std::vector<Renderer*>& renderers, RenderStep::Stats& stats) {
+    const glm::mat4 view = cam.worldToCameraMatrix();
+    const Frustum frustum = FrustumPlanes(cam.projectionMatrix() * view);
+    for (VisibilityGroup* g : VisibilityGroup::Active()) g->Evaluate(cam, frustum);
+
+    std::vector<Visible> visible;
+    const glm::vec3 eye = cam.transform().position();
+    for (Renderer* r : renderers) {
+        if (!cam.DrawsLayer(r->gameObject().layer()) || !TestBounds(frustum, r->bounds())) {
+            ++stats.culled;
+            continue;
+        }
+        auto m = r->sharedMaterial();
+        visible.push_back({r, m ? m->renderQueue : 2000, glm::length(r->bounds().center - eye)});
+    }
+    stats.visible += static_cast<int>(visible.size());
+    for (auto& v : visible) {
+        v.renderer->MarkVisible(true);
+        CallWillRender(v.renderer->gameObject(), stats);
+    }
+
+    if (!device) {
+        // Global changes of the lists still apply, as scripts may read them back.
+        for (CameraEvent at : {CameraEvent::BeforeSkybox, CameraEvent::BeforeForwardAlpha,
+                               CameraEvent::BeforeImageEffects, CameraEvent::AfterEverything})
+            RunLists(nullptr, cam, at);
+        return;
+    }
+    device->SetRenderTarget(cam.targetTexture.get());
+    SetCameraGlobals(cam, *device);
+    switch (cam.clearFlags) {
+        case CameraClearFlags::Skybox:
+        case CameraClearFlags::SolidColor: device->Clear(true, true, cam.backgroundColor); break;
+        case CameraClearFlags::Depth: device->Clear(false, true, cam.backgroundColor); break;
+        case CameraClearFlags::Nothing: break;
+    }
+    std::stable_sort(visible.begin(), visible.end(), [](const Visible& a, const Visible& b) {
+        const bool ta = a.queue > 2500, tb = b.queue > 2500;
+        if (ta != tb) return !ta;
+        if (a.queue != b.queue) return a.queue < b.queue;
+        return ta ? a.distance > b.distance : a.distance < b.distance;
+    });
+    auto firstTransparent = std::find_if(visible.begin(), visible.end(), [](const Visible& v) { return v.queue > 2500; });
+    for (auto it = visible.begin(); it != firstTransparent; ++it)
+        if (!it->renderer->IsDestroyed()) DrawRenderer(*device, *it->renderer);
+    RunLists(device, cam, CameraEvent::BeforeSkybox);
+    RunLists(device, cam, CameraEvent::BeforeForwardAlpha);
+    device->SetRenderTarget(cam.targetTexture.get());
+    for (auto it = firstTransparent; it != visible.end(); ++it)
+        if (!it->renderer->IsDestroyed()) DrawRenderer(*device, *it->renderer);
+    RunLists(device, cam, CameraEvent::BeforeImageEffects);
+    RunLists(device, cam, CameraEvent::AfterEverything);
+}
+}  // namespace
+
+void RenderStep::SetSubmitPolicy(std::function<bool(std::int64_t)> policy) { S().policy = std::move(policy); }
+
+int RenderStep::AddOverlay(std::function<void(GraphicsDevice&)> overlay) {
+    int t = S().nextToken++;
+    S().overlays[t] = std::move(overlay);
+    return t;
+}
+void RenderStep::SetUiOverlay(std::function<void(GraphicsDevice&)> overlay) { S().ui = std::move(overlay); }
+void RenderStep::RemoveOverlay(int token) { S().overlays.erase(token); }
+int RenderStep::AddFrameDone(std::function<void(GraphicsDevice&, std::int64_t)> hook) {
+    int t = S().nextToken++;
+    S().frameDone[t] = std::move(hook);
+    return t;
+}
+void RenderStep::RemoveFrameDone(int token) { S().frameDone.erase(token); }
+const RenderStep::Stats& RenderStep::lastFrame() { return S().stats; }
+
+void RenderStep::Reset() {
+    auto& s = S();
+    s.policy = nullptr;
+    s.overlays.clear();
+    s.frameDone.clear();
+    s.stats = {};
+}
+
+void RenderStep::Render(bool submit, std::int64_t frame) {
+    auto& s = S();
+    s.stats = {};
+    GraphicsDevice* device = submit ? GraphicsDevice::Current() : nullptr;
+    s.stats.submitted = device != nullptr;
+    auto renderers = Renderer::AllRenderers();
+    for (Renderer* r : renderers) r->MarkVisible(false);
+    auto cameras = Camera::AllCameras();
+    s.stats.cameras = static_cast<int>(cameras.size());
+    if (device) {
+        const auto& p = Device::Profile();
+        device->BeginFrame(p.screenWidth, p.screenHeight);
+        device->SetRenderTarget(nullptr);
+        device->Clear(true, true, Color::black());
+    }
+    for (Camera* cam : cameras) {
+        if (cam->IsDestroyed() || !cam->isActiveAndEnabled()) continue;
+        RenderCamera(*cam, device, renderers, s.stats);
+    }
+    if (device) {
+        device->SetRenderTarget(nullptr);
+        auto overlays = s.overlays;
+        for (auto& [t, o] : overlays) o(*device);
+        if (s.ui) {
+            device->SetRenderTarget(nullptr);
+            s.ui(*device);
+        }
+        auto hooks = s.frameDone;
+        for (auto& [t, h] : hooks) h(*device, frame);
+        device->EndFrame();
+    }
+    RenderTexture::AgePool();
+}
+
+namespace {
+// Every Player runs the render step.
+const bool installed = [] {
+    Player::SetRenderStep([] {
+        auto* p = Player::CurrentOrNull();
+        const std::int64_t frame = p ? p->time().frameCount : 0;
+        auto& policy = S().policy;
+        RenderStep::Render(policy && GraphicsDevice::Current() && policy(frame), frame);
+    });
+    return true;
+}();
+}  // namespace
+
+KZ9_STATIC_RESET(RenderStep) { RenderStep::Reset(); }
+
+}  // namespace kz9::engine

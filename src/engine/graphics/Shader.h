@@ -1,0 +1,77 @@
+#pragma once
+// Shaders: GLSL ES files named by their engine name ("KZ9/UI/Default" is shaders/KZ9/UI/Default.glsl),
+// built into the program. A file holds its render state and keyword sets as pragma lines, then a
+// vertex part and a fragment part:
+//   #pragma queue 2000              draw order (below 2500 opaque, above transparent)
+//   #pragma blend alpha|add|off     #pragma zwrite on|off   #pragma ztest lequal|always   #pragma cull back|off
+//   #pragma multi_compile KZ9_A KZ9_B   keywords compiled as variants (each defined to 1 when enabled)
+//   #pragma property _Color 1 1 1 1     the value of a property nothing sets (one number: a float)
+//   #pragma vertex  ...  #pragma fragment  ...   (lines above "vertex" are shared by both parts)
+// Variants are compiled on first use. Global properties and keywords live here too.
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/core/Object.h"
+#include "engine/graphics/Color.h"
+#include "engine/graphics/PropertySheet.h"
+
+namespace kz9::engine {
+
+struct RenderState {
+    enum class Blend { Off, Alpha, Add } blend = Blend::Off;
+    bool zwrite = true;
+    bool ztestAlways = false;
+    bool cullBack = true;
+};
+
+class Shader : public Object {
+public:
+    Shader(std::string name, std::string file, std::string source);
+    std::string TypeName() const override { return "Shader"; }
+
+    // The shader of that name ("UI/Default" also finds "KZ9/UI/Default"); null when none exists.
+    static std::shared_ptr<Shader> Find(const std::string& name);
+    // Adds or replaces a shader by name (tests, tools); the compiled variants of the old one stay
+    // with the old object.
+    static std::shared_ptr<Shader> Register(const std::string& name, const std::string& file, const std::string& source);
+    // The visible stand-in for a shader that is missing or does not compile (magenta).
+    static std::shared_ptr<Shader> ErrorShader();
+
+    const std::string& file() const { return file_; }
+    int renderQueue() const { return queue_; }
+    const RenderState& state() const { return state_; }
+    const PropertySheet& defaults() const { return defaults_; }
+    bool DeclaresKeyword(const std::string& k) const { return declared_.count(k) > 0; }
+    // The enabled keywords that select a variant: the declared ones among the material's and the
+    // global ones, sorted.
+    std::vector<std::string> VariantKeywords(const std::set<std::string>& materialKeywords) const;
+    // The text of one stage for a variant: a version line, the keyword defines, then the file's lines
+    // with the other stage blanked, so the compiler's line numbers are the file's.
+    std::string StageSource(bool fragment, const std::vector<std::string>& keywords) const;
+
+    // ---- global properties and keywords ----
+    static void SetGlobalFloat(const std::string& name, float v);
+    static void SetGlobalVector(const std::string& name, const glm::vec4& v);
+    static void SetGlobalColor(const std::string& name, const Color& c);
+    static void SetGlobalMatrix(const std::string& name, const glm::mat4& m);
+    static void SetGlobalTexture(const std::string& name, std::shared_ptr<Texture> t);
+    static void SetGlobalBuffer(const std::string& name, std::shared_ptr<GraphicsBuffer> b);
+    static void EnableKeyword(const std::string& k);
+    static void DisableKeyword(const std::string& k);
+    static bool IsKeywordEnabled(const std::string& k);
+    static PropertySheet& Globals();
+    static const std::set<std::string>& GlobalKeywords();
+    static void ResetGlobals();
+
+private:
+    std::string file_;
+    std::string source_;
+    std::set<std::string> declared_;
+    int queue_ = 2000;
+    RenderState state_;
+    PropertySheet defaults_;
+};
+
+}  // namespace kz9::engine

@@ -1,0 +1,19 @@
+#pragma once
+// Static batching: the mesh renderers below a root that share a material become one combined mesh in
+// world space, drawn by one new renderer; the originals stop drawing (forceRenderingOff). For scenery
+// that never moves again.
+#include <memory>
+#include <vector>
+
+namespace kz9::engine {
+
+class GameObject;
+
+class StaticBatching {
+public:
+    // The combined objects made (one per material); renderers with several sub-meshes or without a
+    // mesh are left as they are.
+    static std::vector<std::shared_ptr<GameObject>> Combine(GameObject& root);
+};
+
+}  // namespace kz9::engine
