@@ -66,6 +66,7 @@ protected:
 };
 
 TEST_F(LoadingScreenPictureTest, MatchesItsReferencePicture) {
+    view->SetUiVisble(true);
     view->SetLoadInfo("Downloading lua_first.ab");
     view->SetOutVersion("1.0.1");
     view->SetLoadPercent(40);

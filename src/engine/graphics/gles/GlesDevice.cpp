@@ -85,6 +85,23 @@ std::string InfoLog(GLuint object, bool program) {
     return log;
 }
 
+// The surfaceless display, initialised once for the process and never terminated: terminating
+// unloads Mesa's driver, which keeps a few allocations of each initialisation (they would show as
+// leaks, and a second device would initialise again).
+EGLDisplay SurfacelessDisplay() {
+    static EGLDisplay display = EGL_NO_DISPLAY;
+    static std::string failure;
+    if (display != EGL_NO_DISPLAY) return display;
+    if (!failure.empty()) throw std::runtime_error(failure);
+    EGLDisplay d = eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    EGLint major = 0, minor = 0;
+    if (d == EGL_NO_DISPLAY) failure = "no EGL display on the surfaceless platform";
+    else if (!eglInitialize(d, &major, &minor)) failure = "EGL did not initialise";
+    if (!failure.empty()) throw std::runtime_error(failure);
+    display = d;
+    return display;
+}
+
 // Mesa writes "0:12(5): error: ..." (source string 0, line 12); name the file instead.
 std::string WithFile(const std::string& log, const std::string& file) {
     static const std::regex lead(R"((^|\n)0:(\d+))");
@@ -136,20 +153,15 @@ GlesDevice::GlesDevice() : impl_(std::make_unique<Impl>()) {}
 std::unique_ptr<GlesDevice> GlesDevice::CreateHeadless() {
     std::unique_ptr<GlesDevice> d(new GlesDevice());
     auto& m = *d->impl_;
-    m.display = eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-    if (m.display == EGL_NO_DISPLAY) throw std::runtime_error("no EGL display on the surfaceless platform");
-    EGLint major = 0, minor = 0;
-    if (!eglInitialize(m.display, &major, &minor)) throw std::runtime_error("EGL did not initialise");
+    m.display = SurfacelessDisplay();
     if (!eglBindAPI(EGL_OPENGL_ES_API)) throw std::runtime_error("EGL has no OpenGL ES");
     const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 2, EGL_NONE};
     m.context = eglCreateContext(m.display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
     if (m.context == EGL_NO_CONTEXT) {
-        eglTerminate(m.display);
         throw std::runtime_error("no OpenGL ES 3.2 context");
     }
     if (!eglMakeCurrent(m.display, EGL_NO_SURFACE, EGL_NO_SURFACE, m.context)) {
         eglDestroyContext(m.display, m.context);
-        eglTerminate(m.display);
         throw std::runtime_error("the OpenGL ES context cannot be made current without a surface");
     }
     m.ownsContext = true;
@@ -220,7 +232,6 @@ GlesDevice::~GlesDevice() {
     if (m.ownsContext) {
         eglMakeCurrent(m.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
         eglDestroyContext(m.display, m.context);
-        eglTerminate(m.display);
         eglReleaseThread();
     }
 }
