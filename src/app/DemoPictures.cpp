@@ -4,6 +4,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Player.h"
+#include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "engine/graphics/FrameCapture.h"
 #include "engine/graphics/RenderStep.h"
@@ -17,8 +18,11 @@ bool LoadingScreenShown() {
     auto* world = engine::World::CurrentOrNull();
     if (!world) return false;
     for (auto& root : world->roots())
-        for (auto& v : root->GetComponentsInChildren<FirstLoadingView>())
-            if (v->isActiveAndEnabled()) return true;
+        for (auto& v : root->GetComponentsInChildren<FirstLoadingView>()) {
+            // The bar shows once the start-up has something to report.
+            engine::Transform* bar = v->transform().Find("Trunk/slider_updatecr");
+            if (v->isActiveAndEnabled() && bar && bar->gameObject().activeInHierarchy()) return true;
+        }
     return false;
 }
 }  // namespace

@@ -41,6 +41,12 @@ TEST_F(DemoTest, FirstRunDownloadsAndASecondRunOnTheKeptFolderDownloadsNothing) 
     std::ifstream version(fs::path(keep()) / "data" / "out" / "version.txt");
     std::string text((std::istreambuf_iterator<char>(version)), {});
     EXPECT_EQ(text, "1.0.1");
+    // Both pictures are drawn into the folder and named in the summary.
+    for (const char* picture : {"loading.png", "game.png"}) {
+        const fs::path file = fs::path(keep()) / picture;
+        EXPECT_NE(first.out.find(file.string()), std::string::npos) << first.out;
+        EXPECT_GT(fs::exists(file) ? fs::file_size(file) : 0, 1000u) << file;
+    }
 
     auto second = RunKz9({"demo", "--keep", keep()});
     ExpectWholeSession(second);

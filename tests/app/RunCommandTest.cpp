@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <sys/wait.h>
 
@@ -39,6 +41,37 @@ TEST_F(RunVerb, RunsTheExampleSceneThroughItsLifeMoments) {
     }
     EXPECT_TRUE(std::filesystem::is_directory(dir / "data" / "log"));
     EXPECT_TRUE(std::filesystem::exists(dir / "data" / "prefs.sqlite"));
+}
+
+TEST_F(RunVerb, CaptureWritesEveryNthFrameAsAPictureOfTheScreen) {
+    dir.Write("small.json", R"({"screenWidth": 64, "screenHeight": 48})");
+    const auto frames = dir / "frames";
+    auto r = RunKz9Shell(Base() + " --example --frames 5 --fps 0 --device " + (dir / "small.json").string() +
+                         " --capture " + frames.string() + " --capture-every 2");
+    if (r.out.find("cannot draw") != std::string::npos) GTEST_SKIP() << r.out;
+    ASSERT_EQ(r.code, 0) << r.out;
+    EXPECT_NE(r.out.find("3 frames captured"), std::string::npos) << r.out;
+    for (const char* name : {"frame0000.png", "frame0001.png", "frame0002.png"}) {
+        std::ifstream in(frames / name, std::ios::binary);
+        std::string png((std::istreambuf_iterator<char>(in)), {});
+        ASSERT_GT(png.size(), 24u) << name;
+        EXPECT_EQ(png.substr(1, 3), "PNG") << name;
+        // Width and height, big-endian, in the header chunk.
+        auto be = [&](std::size_t at) {
+            return (static_cast<unsigned char>(png[at]) << 24) | (static_cast<unsigned char>(png[at + 1]) << 16) |
+                   (static_cast<unsigned char>(png[at + 2]) << 8) | static_cast<unsigned char>(png[at + 3]);
+        };
+        EXPECT_EQ(be(16), 64) << name;
+        EXPECT_EQ(be(20), 48) << name;
+    }
+    EXPECT_FALSE(std::filesystem::exists(frames / "frame0003.png"));
+}
+
+TEST_F(RunVerb, WindowWithoutADisplayIsAClearError) {
+    if (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY")) GTEST_SKIP() << "a display exists here";
+    auto r = RunKz9Shell(Base() + " --example --frames 3 --fps 0 --window");
+    EXPECT_EQ(r.code, 2) << r.out;
+    EXPECT_NE(r.out.find("no display"), std::string::npos) << r.out;
 }
 
 TEST_F(RunVerb, BadInputIsAClearError) {
