@@ -4,7 +4,6 @@
 // else with the code `kz9 run` would end with.
 #include <CLI/CLI.hpp>
 
-#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -21,6 +20,7 @@
 #include "startup/CompositeFormat.h"
 #include "startup/FirstResource.h"
 #include "startup/FirstUtil.h"
+#include "startup/UpdateWork.h"
 #include "startup/VersionFile.h"
 #include "telemetry/FirstRecordMsg.h"
 
@@ -55,11 +55,8 @@ struct Fetched {
 
 // A root's file as hosts ask for it: the root formatted with a time stamp for {0}.
 Fetched Get(const std::string& root, const std::string& file, double timeout) {
-    const auto stamp = std::to_string(std::chrono::duration_cast<std::chrono::seconds>(
-                                          std::chrono::system_clock::now().time_since_epoch())
-                                          .count());
     Fetched f;
-    f.url = CompositeFormat(root, {stamp}) + file;
+    f.url = CompositeFormat(root, {UpdateWork::TimeStamp()}) + file;
     auto rq = engine::WebRequest::Get(f.url);
     rq->set_timeout(timeout);
     rq->Send();
@@ -116,8 +113,8 @@ int Check(const CheckArgs& a) {
     CheckFile::Parse(checkText, gray);
     std::string updateRoot = root;
     CheckFile::Choose(updateRoot, gray);
-    std::string from = "no entry is keyed " + FirstResource::PackageKey + ", " + a.packageId + ", " +
-                       FirstResource::ResourceKey + (a.apkId.empty() ? "" : " or " + a.apkId) +
+    std::string from = "no entry is keyed " + FirstResource::PackageKey + " or " + a.packageId +
+                       (a.apkId.empty() ? "" : ", " + FirstResource::ResourceKey + " or " + a.apkId) +
                        ": the define file's update_url stays";
     for (const std::string* key : {&FirstResource::PackageKey, &FirstUtil::PackageName, &FirstResource::ResourceKey,
                                    &FirstUtil::ApkId})
