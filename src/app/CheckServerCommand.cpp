@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,11 +16,13 @@
 #include "engine/assets/ArchiveMask.h"
 #include "engine/assets/AssetArchive.h"
 #include "engine/assets/Crc32.h"
+#include "engine/web/PackageReader.h"
 #include "engine/web/WebRequest.h"
 #include "startup/CheckFile.h"
 #include "startup/CompositeFormat.h"
 #include "startup/FirstResource.h"
 #include "startup/FirstUtil.h"
+#include "startup/GameDefine.h"
 #include "startup/UpdateWork.h"
 #include "startup/VersionFile.h"
 #include "telemetry/FirstRecordMsg.h"
@@ -29,6 +32,7 @@ namespace {
 
 struct CheckArgs {
     std::string url;
+    std::string package;  // an installed package: its version, id and update_url
     std::string packageId = "com.kz9.game";
     std::string packageVersion = "1.0.0";
     std::string apkId;
@@ -78,9 +82,28 @@ public:
     }
 };
 
-int Check(const CheckArgs& a) {
+// The package's own facts, read as the start-up reads them: version.txt, then the define files.
+void ReadPackage(CheckArgs& a) {
+    auto entry = [&a](const std::string& name) {
+        std::string why;
+        auto bytes = engine::ReadPackageEntry({a.package, "assets/" + name}, &why);
+        return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
+    };
+    a.packageVersion = entry("version.txt");
+    if (a.packageVersion.empty()) throw std::runtime_error(a.package + " has no assets/version.txt");
+    FirstUtil::ResetStatics();
+    std::optional<std::string> updateUrl;
+    for (const char* define : {"gameDefine.txt", "ConstDefine.txt"})
+        if (auto r = GameDefine::Apply(entry(define)); r.updateUrl) updateUrl = r.updateUrl;
+    a.apkId = FirstUtil::ApkId;
+    if (a.url.empty()) a.url = updateUrl.value_or("");
+    if (a.url.empty()) throw std::runtime_error(a.package + " names no update_url: it starts its packaged scripts");
+}
+
+int Check(CheckArgs a) {
+    if (!a.package.empty()) ReadPackage(a);
     std::string root = a.url;
-    if (root.empty()) throw std::runtime_error("no URL");
+    if (root.empty()) throw std::runtime_error("no URL (give the update root, or --package)");
     if (root.back() != '/') root += '/';
     Report out;
     std::printf("content server %s, as a host with package %s %s%s sees it\n", root.c_str(), a.packageId.c_str(),
@@ -125,8 +148,9 @@ int Check(const CheckArgs& a) {
     if (!gray.updateUrl.empty()) from = "a grey-release line naming device " + a.deviceId;
     out.Note("update root " + updateRoot + " (" + from + ")");
     out.Note("server list " + (FirstUtil::ServerlistUrl.empty() ? std::string("none") : FirstUtil::ServerlistUrl));
-    out.Note(std::string("store review ") + (FirstUtil::IsShenHe ? "on (" : "off (") + "check value \"" +
-             FirstUtil::CheckYCCtr + "\" for " + FirstResource::PackageKey + " or " + FirstResource::ResourceKey + ")");
+    out.Note(std::string("store review ") + (FirstUtil::IsShenHe ? "on" : "off") + " (review value \"" +
+             FirstUtil::CheckYCCtr + "\" under " + FirstResource::PackageKey +
+             (a.apkId.empty() ? "" : " or " + FirstResource::ResourceKey) + ")");
 
     const std::string backup = ReplaceAll(updateRoot, "cdnres", "cdnres-bak");
     if (backup == updateRoot)
@@ -195,10 +219,13 @@ CommandRegistrar reg("check-server", 44, [](CLI::App& root) {
     auto a = std::make_shared<CheckArgs>();
     auto* cmd = root.add_subcommand("check-server",
                                     "Ask a content server what the start-up asks it and say what a host would do");
-    cmd->add_option("url", a->url, "The update root, as the define file's update_url names it")->required();
+    cmd->add_option("url", a->url, "The update root, as the define file's update_url names it (default: the package's)");
+    cmd->add_option("--package", a->package, "An installed package (zip): its version.txt, id and update_url")
+        ->check(CLI::ExistingFile);
     cmd->add_option("--package-id", a->packageId, "The device's package id")->capture_default_str();
-    cmd->add_option("--package-version", a->packageVersion, "The package's version.txt")->capture_default_str();
-    cmd->add_option("--id", a->apkId, "The define file's id (channel)");
+    cmd->add_option("--package-version", a->packageVersion, "The package's version.txt (or from --package)")
+        ->capture_default_str();
+    cmd->add_option("--id", a->apkId, "The define file's id, the channel (or from --package)");
     cmd->add_option("--device-id", a->deviceId, "A device id, for grey-release lines");
     cmd->add_flag("--multi-language", a->multiLanguage, "A multi-language package: lua_first.ab from <V>/cn/");
     cmd->add_option("--timeout", a->timeout, "Seconds per request")->capture_default_str()->check(CLI::PositiveNumber);

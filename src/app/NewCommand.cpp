@@ -105,8 +105,8 @@ std::string ReadMe(const std::string& name, int port) {
            "After changing package/ or loading/, pack again:\n\n"
            "    kz9 pack archive loading package/Android/firstui/firstloadingview.ab\n"
            "    kz9 pack package package app.zip\n\n"
-           "A changed script is a new content version: `kz9 publish ... --version 1.0.2`. `kz9 check-server\n"
-           "http://cdnres.localhost:" + p + "/game/` says what a host would do with the server.\n";
+           "A changed script is a new content version: `kz9 publish ... --version 1.0.2`.\n"
+           "`kz9 check-server --package app.zip` says what a host with this package would do with the server.\n";
 }
 
 void New(const NewArgs& a) {

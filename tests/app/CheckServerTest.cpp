@@ -59,6 +59,20 @@ TEST(CheckServerTest, SaysWhatAHostWouldDoAndExitsWithTheRunsCode) {
     }
 }
 
+// With the package, its own version, id and update root are the ones looked up.
+TEST(CheckServerTest, ThePackageGivesTheKeysAndTheUpdateRoot) {
+    ContentFixture fx;
+    fx.StandardPackage();
+    fx.BuildPackage();
+    fx.ServerVersion("1.0.1", fx.packageScripts, "kz9_test_1.0.0;" + fx.UpdateRoot() + ";;1\n");
+    auto r = RunKz9({"check-server", "--package", fx.packagePath(), "--timeout", "5"});
+    EXPECT_EQ(r.code, 0) << r.out;
+    for (const std::string& seen : std::vector<std::string>{"as a host with package com.kz9.game 1.0.0 (id kz9_test) sees it",
+                                   "update root " + fx.UpdateRoot() + " (the entry keyed kz9_test_1.0.0)",
+                                   std::string("store review on"), std::string("start the package's own scripts")})
+        EXPECT_NE(r.out.find(seen), std::string::npos) << seen << "\n" << r.out;
+}
+
 }  // namespace
 }  // namespace kz9::test
 #endif
