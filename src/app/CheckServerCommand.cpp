@@ -136,9 +136,9 @@ int Check(CheckArgs a) {
     CheckFile::Parse(checkText, gray);
     std::string updateRoot = root;
     CheckFile::Choose(updateRoot, gray);
-    std::string from = "no entry is keyed " + FirstResource::PackageKey + " or " + a.packageId +
+    std::string from = "no entry for " + FirstResource::PackageKey + (a.apkId.empty() ? " or " : ", ") + a.packageId +
                        (a.apkId.empty() ? "" : ", " + FirstResource::ResourceKey + " or " + a.apkId) +
-                       ": the define file's update_url stays";
+                       " names one: the define file's update_url stays";
     for (const std::string* key : {&FirstResource::PackageKey, &FirstUtil::PackageName, &FirstResource::ResourceKey,
                                    &FirstUtil::ApkId})
         if (!key->empty() && FirstResource::UpdateUrlDic.count(*key)) {
