@@ -49,7 +49,7 @@ std::string TextOf(const UpdateWork::WebData& data) {
 
 // A failed local read whose file or package entry does not exist (rather than one that is unreadable).
 bool IsAbsentLocalFile(const engine::WebRequest& request) {
-    if (auto jar = engine::ParseJarUrl(request.url()))
+    if (engine::ParseJarUrl(request.url()))
         return request.errorDetail().rfind("no entry ", 0) == 0;
     if (auto path = engine::ParseFileUrl(request.url())) {
         std::error_code ec;

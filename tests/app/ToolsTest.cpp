@@ -179,6 +179,13 @@ TEST_F(ToolsTest, PublishKeepsThisPackagesCheckEntryAndTheOtherLines) {
               "com.kz9.game;http://cdnres.example/game/;http://cdnres.example/list.txt;0;1;7\nctr,a,b\n");
     EXPECT_EQ(test::ReadBytes(root / "1.0.1" / "lua_first.ab"), archive) << "the same scripts keep their archive";
     EXPECT_NE(test::ReadFile(root / "version.txt").find("firstVersion=" + engine::Crc32Text(archive)), std::string::npos);
+
+    // Multi-language packages fetch it from the main-language folder.
+    r = test::RunKz9({"publish", "--root", root.string(), "--version", "2.0.0", "--scripts", (dir / "scripts").string(),
+                      "--multi-language"});
+    ASSERT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(fs::exists(root / "2.0.0" / "cn" / "lua_first.ab"));
+    EXPECT_NE(test::ReadFile(root / "version.txt").find("version=2.0.0"), std::string::npos);
 }
 
 TEST_F(ToolsTest, PublishRefusesWhatWouldLeaveTheServerInconsistent) {
