@@ -83,6 +83,26 @@ TEST(RunExitCodeTest, AStoppedStartUpEndsWithOneLineAndItsCode) {
     }
 }
 
+// With a terminal on both ends (a pseudo-terminal from script(1)) a person decides: the alert stays
+// up, and the run ends at its limit with 0.
+TEST(RunExitCodeTest, AnInteractiveRunKeepsTheAlert) {
+    if (!fs::exists("/usr/bin/script")) GTEST_SKIP() << "no script(1) for a pseudo-terminal";
+    ContentFixture fx;
+    fx.StandardPackage();
+    fx.BuildPackage();
+    const std::string run = std::string(KZ9_EXE) + " run --package " + fx.packagePath() + " --data " + fx.data.str() +
+                            " --fps 0 --seconds 3";
+    CommandResult r;
+    FILE* p = ::popen(("/usr/bin/script -qec '" + run + "' /dev/null </dev/null 2>&1").c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    char buf[4096];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) r.out.append(buf, n);
+    int status = ::pclose(p);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << r.out;
+    EXPECT_NE(r.out.find("could not fetch check.txt"), std::string::npos) << "the alert is drawn\n" << r.out;
+    EXPECT_EQ(r.out.find("start-up stopped"), std::string::npos) << r.out;
+}
+
 TEST(RunExitCodeTest, HelpDocumentsEveryExitCode) {
     auto r = RunKz9Shell("run --help");
     ASSERT_EQ(r.code, 0);
