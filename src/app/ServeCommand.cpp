@@ -146,6 +146,8 @@ void Serve(const ServeArgs& a) {
     else if (!server.bind_to_port(a.host, port)) port = -1;
     if (port <= 0) throw std::runtime_error("cannot listen on " + a.host + ":" + std::to_string(a.port));
 
+    // A reader of the printed lines that goes away must not take the server with it.
+    std::signal(SIGPIPE, SIG_IGN);
     // Signals are taken by one thread with sigwait, which may stop the server safely.
     sigset_t set;
     sigemptyset(&set);

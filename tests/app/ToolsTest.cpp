@@ -304,6 +304,15 @@ TEST_F(ToolsTest, ServeAnswersWithEntityTagsAnd304) {
 
     EXPECT_EQ(Fetch(serve.base() + "/leak.txt")->responseCode(), 404) << "a link out of the root is not served";
     EXPECT_EQ(Fetch(serve.base() + "/none.txt")->responseCode(), 404);
+
+    // The loopback telemetry sink: a record is taken (and printed), and serving goes on.
+    auto post = engine::WebRequest::PostForm(serve.base() + "/api/apm/tok", {{"code", "1006"}, {"code_msg", "::::::hello"}});
+    post->set_timeout(10);
+    post->Send();
+    while (!post->IsDone()) engine::WebRequest::PumpAll(5);
+    EXPECT_EQ(post->responseCode(), 200) << post->error();
+    EXPECT_EQ(post->text(), "ok");
+    EXPECT_EQ(Fetch(serve.base() + "/cdnres/version.txt")->text(), "version=2");
     engine::WebRequest::CloseIdleConnections();  // so the server need not wait for kept-alive ones
     EXPECT_EQ(serve.StopAndWait(), 0);
 }
