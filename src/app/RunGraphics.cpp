@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/RunContext.h"
+#include "app/RunExitCodes.h"
 #include "engine/core/Player.h"
 #include "engine/device/Device.h"
 #include "engine/graphics/FrameCapture.h"
@@ -57,7 +58,7 @@ void Start(RunContext& ctx) {
         RenderStep::SetSubmitPolicy([frames, always](std::int64_t frame) { return always || (frames && frames->Wants(frame)); });
     } catch (const std::exception& e) {
         std::fprintf(stderr, "kz9 run: cannot draw: %s\n", e.what());
-        ctx.Player().Quit(2);
+        ctx.Player().Quit(RunExit::BadSetup);
     }
 }
 
