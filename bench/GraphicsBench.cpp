@@ -156,6 +156,7 @@ void BM_DrawCost_RawGles(benchmark::State& state) {
     glDeleteBuffers(1, &vbo);
     glDeleteBuffers(1, &ibo);
     glDeleteProgram(prog);
+    s.device->InvalidateState();
     state.counters["ns/draw"] = benchmark::Counter(kDraws, benchmark::Counter::kIsIterationInvariantRate |
                                                            benchmark::Counter::kInvert);
 }

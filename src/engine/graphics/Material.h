@@ -2,6 +2,7 @@
 // A material: a shader (by name), the properties that shader declares, property values by interned
 // id, keywords and a draw order. Values can be set for any name; HasProperty answers only for
 // declared ones, as shaders do.
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <set>
@@ -51,11 +52,21 @@ public:
     std::shared_ptr<Texture> GetTexture(const std::string& name) const;
     const PropertySheet& properties() const { return values_; }
 
-    void EnableKeyword(const std::string& k) { keywords_.insert(k); }
-    void DisableKeyword(const std::string& k) { keywords_.erase(k); }
+    void EnableKeyword(const std::string& k) { keywords_.insert(k); ++keywordsVersion_; }
+    void DisableKeyword(const std::string& k) { keywords_.erase(k); ++keywordsVersion_; }
     bool IsKeywordEnabled(const std::string& k) const { return keywords_.count(k) > 0; }
     const std::set<std::string>& keywords() const { return keywords_; }
+    // Moves on with every keyword change (devices cache the variant until it does).
+    std::uint64_t keywordsVersion() const { return keywordsVersion_; }
     int renderQueue = 3000;
+
+    // For devices: the shader variant this material last drew with on one device, valid while both
+    // keyword versions hold (a copy of the material starts without one).
+    struct VariantCache {
+        std::uint64_t device = 0, keywords = 0, globalKeywords = 0;
+        void* program = nullptr;
+    };
+    VariantCache& variantCache() const { return variantCache_; }
 
 private:
     std::string shaderName_;
@@ -63,6 +74,8 @@ private:
     std::set<std::string> keywords_;
     PropertySheet values_;
     mutable std::shared_ptr<Shader> shader_;
+    std::uint64_t keywordsVersion_ = 0;
+    mutable VariantCache variantCache_;
 };
 
 // Per-draw property values, laid over the material's for one renderer or one recorded draw.

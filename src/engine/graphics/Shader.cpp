@@ -17,6 +17,7 @@ std::set<std::string>& Keywords() {
     static std::set<std::string> k;
     return k;
 }
+std::uint64_t keywordsVersion = 0;
 
 const char* kErrorSource = R"(#pragma queue 2000
 #pragma cull off
@@ -132,8 +133,13 @@ void Shader::SetGlobalTexture(const std::string& n, std::shared_ptr<Texture> t) 
 void Shader::SetGlobalBuffer(const std::string& n, std::shared_ptr<GraphicsBuffer> b) {
     Globals().Set(PropertyToID(n), std::move(b));
 }
-void Shader::EnableKeyword(const std::string& k) { Keywords().insert(k); }
-void Shader::DisableKeyword(const std::string& k) { Keywords().erase(k); }
+void Shader::EnableKeyword(const std::string& k) {
+    if (Keywords().insert(k).second) ++keywordsVersion;
+}
+void Shader::DisableKeyword(const std::string& k) {
+    if (Keywords().erase(k)) ++keywordsVersion;
+}
+std::uint64_t Shader::GlobalKeywordsVersion() { return keywordsVersion; }
 bool Shader::IsKeywordEnabled(const std::string& k) { return Keywords().count(k) > 0; }
 const std::set<std::string>& Shader::GlobalKeywords() { return Keywords(); }
 
@@ -145,6 +151,7 @@ PropertySheet& Shader::Globals() {
 void Shader::ResetGlobals() {
     Globals().Clear();
     Keywords().clear();
+    ++keywordsVersion;
 }
 
 }  // namespace kz9::engine

@@ -8,6 +8,7 @@
 //   #pragma property _Color 1 1 1 1     the value of a property nothing sets (one number: a float)
 //   #pragma vertex  ...  #pragma fragment  ...   (lines above "vertex" are shared by both parts)
 // Variants are compiled on first use. Global properties and keywords live here too.
+#include <cstdint>
 #include <memory>
 #include <set>
 #include <string>
@@ -63,6 +64,7 @@ public:
     static bool IsKeywordEnabled(const std::string& k);
     static PropertySheet& Globals();
     static const std::set<std::string>& GlobalKeywords();
+    static std::uint64_t GlobalKeywordsVersion();  // moves on with every global keyword change
     static void ResetGlobals();
 
 private:

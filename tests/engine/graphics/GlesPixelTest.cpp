@@ -59,6 +59,19 @@ in vec2 v_uv;
 out vec4 kz9_Out;
 void main() { vec4 c = texture(_MainTex, v_uv); kz9_Out = vec4(1.0 - c.rgb, c.a); }
 )";
+// Red from _MainTex and green from _Second: each sampler reads its own texture unit.
+const char* kTwoTextures = R"(#pragma ztest always
+#pragma cull off
+#pragma vertex
+layout(location = 0) in vec3 kz9_Position;
+void main() { gl_Position = vec4(kz9_Position.xy, 0.0, 1.0); }
+#pragma fragment
+precision mediump float;
+uniform sampler2D _MainTex;
+uniform sampler2D _Second;
+out vec4 kz9_Out;
+void main() { kz9_Out = vec4(texture(_MainTex, vec2(0.5)).r, texture(_Second, vec2(0.5)).g, 0.0, 1.0); }
+)";
 // Line 9 of this file does not compile.
 const char* kBroken = R"(#pragma vertex
 layout(location = 0) in vec3 kz9_Position;
@@ -217,6 +230,26 @@ TEST_F(PixelTest, BlitGoesThroughTheMaterialsShader) {
     Step();
     EXPECT_TRUE(Near(Pixel(8, 8, target.get()), {245, 235, 225, 255}));
     EXPECT_TRUE(Near(Pixel(100, 30), {245, 235, 225, 255}));
+}
+
+TEST_F(PixelTest, EachTextureOfAMaterialIsReadFromItsOwnUnit) {
+    Shader::Register("KZ9/Test/TwoTextures", "tests/TwoTextures.glsl", kTwoTextures);
+    auto solid = [](Color32 c) {
+        auto t = std::make_shared<Texture2D>(1, 1);
+        t->SetPixel(0, 0, c);
+        return t;
+    };
+    auto red = solid({200, 0, 0, 255}), green = solid({0, 100, 0, 255});
+    auto mat = std::make_shared<Material>("KZ9/Test/TwoTextures");
+    mat->SetTexture("_Second", green);
+    auto target = std::make_shared<RenderTexture>(4, 4);
+    CommandBuffer list;
+    list.BlitTexture(red, target, mat);
+    list.Execute(gl, nullptr);
+    EXPECT_TRUE(Near(Pixel(1, 1, target.get()), {200, 100, 0, 255}, 1));
+    // Both textures uploaded and bound now: the second frame binds from the device's cache.
+    list.Execute(gl, nullptr);
+    EXPECT_TRUE(Near(Pixel(1, 1, target.get()), {200, 100, 0, 255}, 1));
 }
 
 TEST_F(PixelTest, ThreeDTextureIsSampledAtTheChosenVoxels) {

@@ -40,6 +40,7 @@ struct GlMesh {
 struct GlTexture {
     GLuint texture = 0;
     GLenum target = GL_TEXTURE_2D;
+    GLint filter = -1, wrap = -1;  // as last set
 };
 struct GlTarget {
     GLuint fbo = 0, color = 0, depth = 0;
@@ -117,6 +118,8 @@ struct GlesDevice::Program {
         GLenum type;
         int property;
         int unit;
+        bool set = false;
+        float last[16] = {};  // what the program holds, to skip repeating it
     };
     std::vector<Uniform> uniforms;
     struct Block {
@@ -146,9 +149,59 @@ struct GlesDevice::Impl {
     int mainTexId = PropertyToID("_MainTex");
     // Render state as last set, to skip repeated calls.
     int blend = -1, zwrite = -1, ztestAlways = -1, cull = -1;
+    GLuint program = 0, vao = 0;
+    GLuint unit = 0;
+    // The texture bound to each unit's 2D (even slot) and 3D (odd slot) target; units from 32 on
+    // are not tracked.
+    static constexpr unsigned kTrackedUnits = 32;
+    GLuint unitTexture[2 * kTrackedUnits] = {};
+    // Tells this device's cached variants in materials from another device's.
+    std::uint64_t serial = 0;
 };
 
-GlesDevice::GlesDevice() : impl_(std::make_unique<Impl>()) {}
+namespace {
+std::uint64_t nextDeviceSerial = 1;
+}
+
+GlesDevice::GlesDevice() : impl_(std::make_unique<Impl>()) { impl_->serial = nextDeviceSerial++; }
+
+void GlesDevice::InvalidateState() {
+    auto& m = *impl_;
+    m.blend = m.zwrite = m.ztestAlways = m.cull = -1;
+    m.program = 0;
+    m.vao = ~0u;
+    m.unit = ~0u;
+    std::fill(std::begin(m.unitTexture), std::end(m.unitTexture), ~0u);
+    m.bound = nullptr;
+}
+
+void GlesDevice::UseProgram(unsigned program) {
+    if (impl_->program == program) return;
+    impl_->program = program;
+    glUseProgram(program);
+}
+
+void GlesDevice::BindVao(unsigned vao) {
+    if (impl_->vao == vao) return;
+    impl_->vao = vao;
+    glBindVertexArray(vao);
+}
+
+void GlesDevice::BindUnitTexture(unsigned unit, unsigned target, unsigned name) {
+    auto& m = *impl_;
+    if (m.unit != unit) {
+        m.unit = unit;
+        glActiveTexture(GL_TEXTURE0 + unit);
+    }
+    if (unit >= Impl::kTrackedUnits) {
+        glBindTexture(target, name);
+        return;
+    }
+    const unsigned slot = unit * 2 + (target == GL_TEXTURE_3D);
+    if (m.unitTexture[slot] == name) return;
+    m.unitTexture[slot] = name;
+    glBindTexture(target, name);
+}
 
 std::unique_ptr<GlesDevice> GlesDevice::CreateHeadless() {
     std::unique_ptr<GlesDevice> d(new GlesDevice());
@@ -215,6 +268,7 @@ void GlesDevice::Init() {
     glEnable(GL_DEPTH_TEST);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    InvalidateState();
 }
 
 GlesDevice::~GlesDevice() {
@@ -241,6 +295,7 @@ void GlesDevice::FreeGpu(GpuKind kind, std::uint64_t handle) {
     switch (kind) {
         case GpuKind::Mesh:
             if (auto it = m.meshes.find(handle); it != m.meshes.end()) {
+                if (m.vao == it->second.vao) m.vao = 0;
                 glDeleteVertexArrays(1, &it->second.vao);
                 glDeleteBuffers(1, &it->second.vbo);
                 glDeleteBuffers(1, &it->second.ibo);
@@ -250,6 +305,8 @@ void GlesDevice::FreeGpu(GpuKind kind, std::uint64_t handle) {
         case GpuKind::Texture2D:
         case GpuKind::Texture3D:
             if (auto it = m.textures.find(handle); it != m.textures.end()) {
+                for (auto& t : m.unitTexture)
+                    if (t == it->second.texture) t = ~0u;
                 glDeleteTextures(1, &it->second.texture);
                 m.textures.erase(it);
             }
@@ -263,6 +320,8 @@ void GlesDevice::FreeGpu(GpuKind kind, std::uint64_t handle) {
         case GpuKind::RenderTexture:
             if (auto it = m.targets.find(handle); it != m.targets.end()) {
                 if (m.bound == &it->second) m.bound = nullptr;
+                for (auto& t : m.unitTexture)
+                    if (t == it->second.color) t = ~0u;
                 FreeTarget(it->second);
                 m.targets.erase(it);
             }
@@ -277,6 +336,7 @@ void GlesDevice::BeginFrame(int width, int height) {
     if (m.frame.width != width || m.frame.height != height || !m.frame.fbo)
         if (!MakeTarget(m.frame, std::max(1, width), std::max(1, height), 24))
             throw std::runtime_error("the frame target is incomplete");
+    std::fill(std::begin(m.unitTexture), std::end(m.unitTexture), ~0u);
     BindTarget(nullptr);
 }
 
@@ -303,6 +363,7 @@ void GlesDevice::EnsureTarget(const RenderTexture& target) {
     Adopt(target, m.nextHandle++);
     if (!MakeTarget(m.targets[target.handle()], target.width(), target.height(), target.depthBits()))
         Console::Error("render texture " + target.name() + " is incomplete");
+    std::fill(std::begin(m.unitTexture), std::end(m.unitTexture), ~0u);
     glBindFramebuffer(GL_FRAMEBUFFER, m.bound ? m.bound->fbo : 0);  // MakeTarget bound its own
 }
 
@@ -336,7 +397,8 @@ void GlesDevice::Clear(bool color, bool depth, const Color& c) {
 }
 
 GlesDevice::Program& GlesDevice::ProgramFor(const Shader& shader, const std::vector<std::string>& keywords) {
-    std::string key = shader.name();
+    // By the shader object, not its name: a shader registered again under a name gets new programs.
+    std::string key = std::to_string(shader.instanceId()) + ' ' + shader.name();
     for (const auto& k : keywords) key += ' ' + k;
     if (auto it = programs_.find(key); it != programs_.end()) return *it->second;
 
@@ -390,7 +452,7 @@ GlesDevice::Program& GlesDevice::ProgramFor(const Shader& shader, const std::vec
     // What the program reads: uniforms (samplers get units) and storage blocks.
     GLint count = 0;
     glGetProgramiv(prog->program, GL_ACTIVE_UNIFORMS, &count);
-    glUseProgram(prog->program);
+    UseProgram(prog->program);
     int unit = 0;
     for (GLint i = 0; i < count; ++i) {
         char name[256];
@@ -408,7 +470,7 @@ GlesDevice::Program& GlesDevice::ProgramFor(const Shader& shader, const std::vec
             u = unit++;
             glUniform1i(loc, u);
         }
-        prog->uniforms.push_back({loc, type, PropertyToID(n), u});
+        prog->uniforms.push_back({loc, type, PropertyToID(n), u, false, {}});
     }
     GLint blocks = 0;
     glGetProgramInterfaceiv(prog->program, GL_SHADER_STORAGE_BLOCK, GL_ACTIVE_RESOURCES, &blocks);
@@ -448,18 +510,17 @@ void GlesDevice::UseMesh(const Mesh& mesh) {
         attr(kColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, offsetof(Vertex, color));
         attr(kUV0, 2, GL_FLOAT, GL_FALSE, offsetof(Vertex, uv0));
         attr(kUV1, 2, GL_FLOAT, GL_FALSE, offsetof(Vertex, uv1));
-        for (GLuint i = 0; i < 4; ++i) {
-            glEnableVertexAttribArray(kInstance + i);
-            glVertexAttribDivisor(kInstance + i, 1);
-        }
+        // Instance matrices come from an array only for instanced draws (else a constant).
+        for (GLuint i = 0; i < 4; ++i) glVertexAttribDivisor(kInstance + i, 1);
         m.meshes[mesh.handle()] = g;
+        m.vao = g.vao;
     } else {
-        glBindVertexArray(m.meshes[mesh.handle()].vao);
+        BindVao(m.meshes[mesh.handle()].vao);
     }
     if (mesh.uploadedVersion() == mesh.version()) return;
     mesh.MarkUploaded();
     const auto& g = m.meshes[mesh.handle()];
-    glBindVertexArray(g.vao);
+    BindVao(g.vao);
     const int n = mesh.vertexCount();
     std::vector<Vertex> v(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {
@@ -482,26 +543,27 @@ void GlesDevice::UseMesh(const Mesh& mesh) {
                  GL_STATIC_DRAW);
 }
 
-unsigned GlesDevice::TextureName(const Texture* t, bool is3D) {
+unsigned GlesDevice::TextureName(const Texture* t, bool is3D, unsigned unit) {
     auto& m = *impl_;
     if (!t) return is3D ? m.white3D : m.white2D;
-    if (auto* rt = dynamic_cast<const RenderTexture*>(t)) {
+    if (t->gpuKind() == GpuKind::RenderTexture) {
+        auto* rt = static_cast<const RenderTexture*>(t);
         EnsureTarget(*rt);
         return m.targets[rt->handle()].color;
     }
-    auto* t2 = dynamic_cast<const Texture2D*>(t);
-    auto* t3 = dynamic_cast<const Texture3D*>(t);
+    auto* t2 = t->gpuKind() == GpuKind::Texture2D ? static_cast<const Texture2D*>(t) : nullptr;
+    auto* t3 = t->gpuKind() == GpuKind::Texture3D ? static_cast<const Texture3D*>(t) : nullptr;
     if (!t2 && !t3) return is3D ? m.white3D : m.white2D;
     const GLenum target = t3 ? GL_TEXTURE_3D : GL_TEXTURE_2D;
     if (t->device() != this) {
         t->ReleaseGpu();
         Adopt(*t, m.nextHandle++);
-        GlTexture g{0, target};
+        GlTexture g{0, target, -1, -1};
         glGenTextures(1, &g.texture);
         m.textures[t->handle()] = g;
     }
-    const GlTexture& g = m.textures[t->handle()];
-    glBindTexture(target, g.texture);
+    GlTexture& g = m.textures[t->handle()];
+    BindUnitTexture(unit, target, g.texture);  // uploads and parameters go to the bound texture
     if (t->uploadedVersion() != t->version()) {
         t->MarkUploaded();
         if (t2) {
@@ -519,11 +581,17 @@ unsigned GlesDevice::TextureName(const Texture* t, bool is3D) {
     }
     const GLint filter = t->filterMode == FilterMode::Point ? GL_NEAREST : GL_LINEAR;
     const GLint wrap = t->wrapMode == TextureWrapMode::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
-    glTexParameteri(target, GL_TEXTURE_MIN_FILTER, filter);
-    glTexParameteri(target, GL_TEXTURE_MAG_FILTER, filter);
-    glTexParameteri(target, GL_TEXTURE_WRAP_S, wrap);
-    glTexParameteri(target, GL_TEXTURE_WRAP_T, wrap);
-    if (t3) glTexParameteri(target, GL_TEXTURE_WRAP_R, wrap);
+    if (g.filter != filter) {
+        g.filter = filter;
+        glTexParameteri(target, GL_TEXTURE_MIN_FILTER, filter);
+        glTexParameteri(target, GL_TEXTURE_MAG_FILTER, filter);
+    }
+    if (g.wrap != wrap) {
+        g.wrap = wrap;
+        glTexParameteri(target, GL_TEXTURE_WRAP_S, wrap);
+        glTexParameteri(target, GL_TEXTURE_WRAP_T, wrap);
+        if (t3) glTexParameteri(target, GL_TEXTURE_WRAP_R, wrap);
+    }
     return g.texture;
 }
 
@@ -576,8 +644,15 @@ void GlesDevice::BindProperties(Program& p, const DrawCall* call, const Material
         if (!v) v = defaults.Find(id);
         return v;
     };
-    for (const auto& u : p.uniforms) {
+    for (auto& u : p.uniforms) {
         const PropertyValue* v = find(u.property);
+        // Skips values the program already holds.
+        auto fresh = [&u](const float* x, std::size_t n) {
+            if (u.set && std::memcmp(u.last, x, n * sizeof(float)) == 0) return false;
+            std::memcpy(u.last, x, n * sizeof(float));
+            u.set = true;
+            return true;
+        };
         switch (u.type) {
             case GL_FLOAT: {
                 float f = 0;
@@ -585,7 +660,7 @@ void GlesDevice::BindProperties(Program& p, const DrawCall* call, const Material
                     if (auto* x = std::get_if<float>(v)) f = *x;
                     else if (auto* x4 = std::get_if<glm::vec4>(v)) f = x4->x;
                 }
-                glUniform1f(u.location, f);
+                if (fresh(&f, 1)) glUniform1f(u.location, f);
                 break;
             }
             case GL_FLOAT_VEC2:
@@ -596,6 +671,7 @@ void GlesDevice::BindProperties(Program& p, const DrawCall* call, const Material
                     if (auto* x4 = std::get_if<glm::vec4>(v)) x = *x4;
                     else if (auto* f = std::get_if<float>(v)) x = glm::vec4(*f);
                 }
+                if (!fresh(&x.x, 4)) break;
                 if (u.type == GL_FLOAT_VEC4) glUniform4fv(u.location, 1, &x.x);
                 else if (u.type == GL_FLOAT_VEC3) glUniform3fv(u.location, 1, &x.x);
                 else glUniform2fv(u.location, 1, &x.x);
@@ -605,7 +681,7 @@ void GlesDevice::BindProperties(Program& p, const DrawCall* call, const Material
                 glm::mat4 x(1);
                 if (v)
                     if (auto* m4 = std::get_if<glm::mat4>(v)) x = *m4;
-                glUniformMatrix4fv(u.location, 1, GL_FALSE, &x[0][0]);
+                if (fresh(&x[0][0], 16)) glUniformMatrix4fv(u.location, 1, GL_FALSE, &x[0][0]);
                 break;
             }
             case GL_SAMPLER_2D:
@@ -614,12 +690,10 @@ void GlesDevice::BindProperties(Program& p, const DrawCall* call, const Material
                 if (mainTex && u.property == impl_->mainTexId) t = mainTex;
                 else if (v)
                     if (auto* tp = std::get_if<std::shared_ptr<Texture>>(v)) t = tp->get();
-                glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(u.unit));
                 const bool is3D = u.type == GL_SAMPLER_3D;
-                if (t && is3D != (dynamic_cast<const Texture3D*>(t) != nullptr)) t = nullptr;
-                GLuint name = TextureName(t, is3D);
-                glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(u.unit));
-                glBindTexture(is3D ? GL_TEXTURE_3D : GL_TEXTURE_2D, name);
+                if (t && is3D != (t->gpuKind() == GpuKind::Texture3D)) t = nullptr;
+                GLuint name = TextureName(t, is3D, static_cast<unsigned>(u.unit));
+                BindUnitTexture(static_cast<unsigned>(u.unit), is3D ? GL_TEXTURE_3D : GL_TEXTURE_2D, name);
                 break;
             }
             default: break;
@@ -650,55 +724,72 @@ void GlesDevice::Draw(const DrawCall& call) {
     if (!call.mesh || !call.material || call.mesh->vertexCount() == 0 || !call.mesh->valid()) return;
     const SubMesh sub = call.mesh->GetSubMesh(call.subMesh);
     if (sub.indexCount <= 0 && !call.arguments) return;
-    if (!impl_->bound) BindTarget(nullptr);
-    const Shader& shader = *call.material->shader();
-    Program& p = ProgramFor(shader, shader.VariantKeywords(call.material->keywords()));
-    glUseProgram(p.program);
+    auto& m = *impl_;
+    if (!m.bound) BindTarget(nullptr);
+    // The material's variant, looked up again only after a keyword change.
+    auto& variant = call.material->variantCache();
+    if (variant.device != m.serial || variant.keywords != call.material->keywordsVersion() ||
+        variant.globalKeywords != Shader::GlobalKeywordsVersion()) {
+        const Shader& shader = *call.material->shader();
+        variant = {m.serial, call.material->keywordsVersion(), Shader::GlobalKeywordsVersion(),
+                   &ProgramFor(shader, shader.VariantKeywords(call.material->keywords()))};
+    }
+    Program& p = *static_cast<Program*>(variant.program);
+    UseProgram(p.program);
     ApplyState(p.shader->state());
     BindProperties(p, &call, call.material, nullptr);
     UseMesh(*call.mesh);
-    // Per-instance matrices: the draw's own, the structured buffer an indirect draw names, or one.
-    GLuint instanceBuffer = impl_->instanceRing;
+    const void* indices = reinterpret_cast<void*>(static_cast<std::uintptr_t>(sub.indexStart) * 4);
+    if (!call.arguments && call.instances.empty()) {
+        // One object: its matrix as the instance attribute's constant value.
+        for (GLuint c = 0; c < 4; ++c) glVertexAttrib4fv(kInstance + c, &call.objectToWorld[static_cast<int>(c)][0]);
+        glDrawElementsBaseVertex(GL_TRIANGLES, sub.indexCount, GL_UNSIGNED_INT, indices, sub.baseVertex);
+        return;
+    }
+    // Per-instance matrices: the draw's own, or the structured buffer an indirect draw names.
+    GLuint instanceBuffer = m.instanceRing;
     std::size_t offset = 0;
-    GLsizei instances = 1;
     if (call.arguments) {
-        const PropertyValue* v = call.properties ? call.properties->properties().Find(impl_->matrixBufferId) : nullptr;
-        if (!v) v = call.material->properties().Find(impl_->matrixBufferId);
+        const PropertyValue* v = call.properties ? call.properties->properties().Find(m.matrixBufferId) : nullptr;
+        if (!v) v = call.material->properties().Find(m.matrixBufferId);
         auto* buf = v ? std::get_if<std::shared_ptr<GraphicsBuffer>>(v) : nullptr;
         const auto count = call.arguments->Read<std::uint32_t>(static_cast<std::size_t>(call.argumentsOffset) + 4);
         if (buf && *buf && (*buf)->stride() == 64 && static_cast<std::size_t>((*buf)->count()) >= count) {
             instanceBuffer = BufferName(**buf);
         } else {
-            std::vector<glm::mat4> ones(std::max<std::uint32_t>(count, 1), glm::mat4(1));
-            offset = PushInstances(ones.data(), ones.size());
+            // No matrix per instance: every instance at the identity (the attribute's constant).
+            instanceBuffer = 0;
+            for (GLuint c = 0; c < 4; ++c) glVertexAttrib4f(kInstance + c, c == 0, c == 1, c == 2, c == 3);
         }
-    } else if (!call.instances.empty()) {
-        offset = PushInstances(call.instances.data(), call.instances.size());
-        instances = static_cast<GLsizei>(call.instances.size());
     } else {
-        offset = PushInstances(&call.objectToWorld, 1);
+        offset = PushInstances(call.instances.data(), call.instances.size());
     }
-    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
-    for (GLuint i = 0; i < 4; ++i)
-        glVertexAttribPointer(kInstance + i, 4, GL_FLOAT, GL_FALSE, sizeof(glm::mat4),
-                              reinterpret_cast<void*>(offset + i * sizeof(glm::vec4)));
+    if (instanceBuffer) {
+        glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
+        for (GLuint i = 0; i < 4; ++i) {
+            glEnableVertexAttribArray(kInstance + i);
+            glVertexAttribPointer(kInstance + i, 4, GL_FLOAT, GL_FALSE, sizeof(glm::mat4),
+                                  reinterpret_cast<void*>(offset + i * sizeof(glm::vec4)));
+        }
+    }
     if (call.arguments) {
         glBindBuffer(GL_DRAW_INDIRECT_BUFFER, BufferName(*call.arguments));
         glDrawElementsIndirect(GL_TRIANGLES, GL_UNSIGNED_INT,
                                reinterpret_cast<void*>(static_cast<std::uintptr_t>(call.argumentsOffset)));
     } else {
-        glDrawElementsInstancedBaseVertex(GL_TRIANGLES, sub.indexCount, GL_UNSIGNED_INT,
-                                          reinterpret_cast<void*>(static_cast<std::uintptr_t>(sub.indexStart) * 4),
-                                          instances, sub.baseVertex);
+        glDrawElementsInstancedBaseVertex(GL_TRIANGLES, sub.indexCount, GL_UNSIGNED_INT, indices,
+                                          static_cast<GLsizei>(call.instances.size()), sub.baseVertex);
     }
-    glBindVertexArray(0);
+    if (instanceBuffer)
+        for (GLuint i = 0; i < 4; ++i) glDisableVertexAttribArray(kInstance + i);
 }
 
 void GlesDevice::Blit(const Texture* source, const RenderTexture* target, const Material* material, int /*pass*/) {
     auto& m = *impl_;
     // Reading the target being drawn is undefined: copy it first.
     std::shared_ptr<RenderTexture> copy;
-    const GlTarget from = m.bound ? *m.bound : m.frame;
+    if (target) EnsureTarget(*target);
+    const GlTarget from = source && source == target ? m.targets[target->handle()] : m.bound ? *m.bound : m.frame;
     if (!source || source == target) {
         copy = std::make_shared<RenderTexture>(from.width, from.height, 0);
         BindTarget(copy.get());
@@ -710,12 +801,13 @@ void GlesDevice::Blit(const Texture* source, const RenderTexture* target, const 
     BindTarget(target);
     const Shader& shader = material ? *material->shader() : *Shader::Find("KZ9/Internal/Copy");
     Program& p = ProgramFor(shader, material ? shader.VariantKeywords(material->keywords()) : std::vector<std::string>{});
-    glUseProgram(p.program);
+    UseProgram(p.program);
     ApplyState(p.shader->state());
     BindProperties(p, nullptr, material, source);
-    glBindVertexArray(m.blitVao);
+    // Blits have no object: the instance matrix a mesh draw left as the constant goes back to one.
+    for (GLuint c = 0; c < 4; ++c) glVertexAttrib4f(kInstance + c, c == 0, c == 1, c == 2, c == 3);
+    BindVao(m.blitVao);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    glBindVertexArray(0);
     if (copy) copy->ReleaseGpu();
 }
 

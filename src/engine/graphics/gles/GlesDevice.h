@@ -43,6 +43,8 @@ public:
     const std::string& lastShaderLog() const { return lastShaderLog_; }
     // Waits for the GPU to finish (benchmarks).
     void Finish();
+    // Forgets the GL state the device keeps track of, after GL calls made outside it.
+    void InvalidateState();
 
     struct Impl;
 
@@ -55,13 +57,16 @@ private:
     struct Program;
     Program& ProgramFor(const Shader& shader, const std::vector<std::string>& keywords);
     void UseMesh(const Mesh& mesh);
-    unsigned TextureName(const Texture* t, bool is3D);
+    unsigned TextureName(const Texture* t, bool is3D, unsigned unit);
     unsigned BufferName(const GraphicsBuffer& b);
     void ApplyState(const RenderState& s);
     void BindProperties(Program& p, const DrawCall* call, const Material* material, const Texture* mainTex);
     void BindTarget(const RenderTexture* target);
     void EnsureTarget(const RenderTexture& target);
     std::size_t PushInstances(const glm::mat4* m, std::size_t count);
+    void UseProgram(unsigned program);
+    void BindVao(unsigned vao);
+    void BindUnitTexture(unsigned unit, unsigned target, unsigned name);
 
     std::unique_ptr<Impl> impl_;
     std::string description_;
