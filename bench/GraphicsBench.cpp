@@ -3,10 +3,13 @@
 //    matrices live in a GPU buffer, both in the same run;
 //  - the CPU cost per draw of a command list of plain draws beside the same draws issued as raw
 //    GL ES calls (one program, one vertex array, a model-matrix attribute and a draw call each).
+//    Only the issuing is timed (the driver's own work per call included); the GPU's drawing,
+//    waited for after each batch, is not.
 #include <benchmark/benchmark.h>
 
 #include <GLES3/gl32.h>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -89,6 +92,20 @@ void BM_Million_OneIndirect(benchmark::State& state) {
 }
 BENCHMARK(BM_Million_OneIndirect)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Times `issue`, then waits for the GPU outside the timing.
+template <class F>
+void TimeIssue(benchmark::State& state, GlesDevice& device, F&& issue) {
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        issue();
+        const auto t1 = std::chrono::steady_clock::now();
+        device.Finish();
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+    }
+    state.counters["per_draw"] = benchmark::Counter(kDraws, benchmark::Counter::kIsIterationInvariantRate |
+                                                           benchmark::Counter::kInvert);
+}
+
 // kDraws small quads through a command list.
 void BM_DrawCost_CommandList(benchmark::State& state) {
     auto& s = TheScene();
@@ -96,14 +113,9 @@ void BM_DrawCost_CommandList(benchmark::State& state) {
     for (int i = 0; i < kDraws; ++i) list.DrawMesh(s.quad, s.matrices[static_cast<std::size_t>(i)], s.material);
     list.Execute(s.device.get(), nullptr);  // programs compiled, mesh uploaded
     s.device->Finish();
-    for (auto _ : state) {
-        list.Execute(s.device.get(), nullptr);
-        s.device->Finish();
-    }
-    state.counters["ns/draw"] = benchmark::Counter(kDraws, benchmark::Counter::kIsIterationInvariantRate |
-                                                           benchmark::Counter::kInvert);
+    TimeIssue(state, *s.device, [&] { list.Execute(s.device.get(), nullptr); });
 }
-BENCHMARK(BM_DrawCost_CommandList)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_DrawCost_CommandList)->Unit(benchmark::kMicrosecond)->UseManualTime();
 
 // The same draws as raw GL ES calls: the baseline.
 void BM_DrawCost_RawGles(benchmark::State& state) {
@@ -139,7 +151,7 @@ void BM_DrawCost_RawGles(benchmark::State& state) {
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof idx, idx, GL_STATIC_DRAW);
     const glm::mat4 id(1);
-    for (auto _ : state) {
+    TimeIssue(state, *s.device, [&] {
         glUseProgram(prog);
         glUniformMatrix4fv(vp, 1, GL_FALSE, &id[0][0]);
         glUniform4f(color, 1, 1, 1, 1);
@@ -149,17 +161,14 @@ void BM_DrawCost_RawGles(benchmark::State& state) {
             for (GLuint c = 0; c < 4; ++c) glVertexAttrib4fv(6 + c, &m[static_cast<int>(c)][0]);
             glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_INT, nullptr);
         }
-        s.device->Finish();
-    }
+    });
     glBindVertexArray(0);
     glDeleteVertexArrays(1, &vao);
     glDeleteBuffers(1, &vbo);
     glDeleteBuffers(1, &ibo);
     glDeleteProgram(prog);
     s.device->InvalidateState();
-    state.counters["ns/draw"] = benchmark::Counter(kDraws, benchmark::Counter::kIsIterationInvariantRate |
-                                                           benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_DrawCost_RawGles)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_DrawCost_RawGles)->Unit(benchmark::kMicrosecond)->UseManualTime();
 
 }  // namespace
