@@ -18,8 +18,10 @@
 #include "engine/device/Device.h"
 #include "engine/device/Screen.h"
 #include "engine/graphics/Camera.h"
+#include "engine/graphics/Font.h"
 #include "engine/gui/EventSystem.h"
 #include "engine/gui/RectTransform.h"
+#include "engine/gui/Text.h"
 #include "engine/store/Prefs.h"
 #include "engine/web/PackageReader.h"
 #include "engine/web/WebRequest.h"
@@ -233,6 +235,21 @@ void SetLayerRecursively(engine::GameObject& go, int layer) {
     for (int i = 0; i < go.transform().childCount(); ++i)
         SetLayerRecursively(go.transform().GetChild(i).gameObject(), layer);
 }
+
+// The font of the game font archive, when it loaded and holds one.
+std::shared_ptr<engine::Font> GameFont() {
+    if (!FirstUtil::FontAb) return nullptr;
+    for (auto& asset : FirstUtil::FontAb->LoadAll(engine::AssetKind::Font)) {
+        auto* font = dynamic_cast<engine::FontAsset*>(asset.get());
+        if (!font) continue;
+        try {
+            return engine::Font::FromMemory(font->name(), std::string(font->bytes().begin(), font->bytes().end()));
+        } catch (const std::exception& e) {
+            Log::Error(std::string("lib/ttffont/gamefont: ") + e.what());
+        }
+    }
+    return nullptr;
+}
 }  // namespace
 
 void UpdateWork::FitScreen() {
@@ -253,6 +270,10 @@ void UpdateWork::BuildLoadingView(const ArchivePtr& archive) {
         if (auto* rect = engine::RectOf(*screen)) rect->Stretch();
         screen->transform().set_localRotation(glm::quat(1.f, 0.f, 0.f, 0.f));
         SetLayerRecursively(*screen, UIParent->gameObject().layer());
+        // Its texts draw with the game font when one loaded (with the built-in boxes otherwise).
+        if (auto font = GameFont())
+            for (auto& text : screen->GetComponentsInChildren<engine::Text>(true))
+                if (!text->font()) text->set_font(font);
         auto loadingView = screen->template AddComponent<FirstLoadingView>();
         // A view whose creation failed (a node missing) is not driven: the engine reported why.
         if (!loadingView->enabled() || !loadingView->nodes().loadInfo) {

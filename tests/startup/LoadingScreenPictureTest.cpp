@@ -10,11 +10,13 @@
 #include <sstream>
 
 #include "engine/assets/Template.h"
+#include "engine/graphics/Font.h"
 #include "engine/graphics/FrameCapture.h"
 #include "engine/graphics/RenderStep.h"
 #include "engine/graphics/Texture.h"
 #include "engine/graphics/gles/GlesDevice.h"
 #include "engine/gui/GuiFixture.h"
+#include "engine/gui/Text.h"
 #include "startup/FirstLang.h"
 #include "startup/FirstLoadingView.h"
 #include "startup/FirstUtil.h"
@@ -53,6 +55,9 @@ protected:
         screen = Template::Parse(ReadText(std::string(KZ9_SOURCE_DIR) + "/examples/demo/loading/FirstLoadingView.tmpl"),
                                  "FirstLoadingView")->Instantiate(uiRoot);
         RectOf(*screen)->Stretch();
+        // The game font the start-up gives the screen's texts (the demo packs this one).
+        auto font = Font::FromFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+        for (auto& text : screen->GetComponentsInChildren<Text>(true)) text->set_font(font);
         view = screen->AddComponent<FirstLoadingView>();
     }
     void TearDown() override {
@@ -91,7 +96,7 @@ TEST_F(LoadingScreenPictureTest, MatchesItsReferencePicture) {
     ASSERT_EQ(want.width(), drawn.width());
     ASSERT_EQ(want.height(), drawn.height());
     // Rounding moves a channel by a step or two and an edge pixel by more; a changed screen moves
-    // whole areas.
+    // whole areas (the texts drawn as boxes instead of glyphs differ in about 1% of the pixels).
     int off = 0, lit = 0;
     for (int y = 0; y < drawn.height(); ++y)
         for (int x = 0; x < drawn.width(); ++x) {
@@ -101,7 +106,7 @@ TEST_F(LoadingScreenPictureTest, MatchesItsReferencePicture) {
             lit += (b.r | b.g | b.b) > 16;
         }
     const int pixels = drawn.width() * drawn.height();
-    EXPECT_LE(off, pixels / 200) << off << " of " << pixels << " pixels differ";
+    EXPECT_LE(off, pixels / 500) << off << " of " << pixels << " pixels differ";
     EXPECT_GT(lit, pixels / 50) << "the reference is nearly black: it shows no screen";
 }
 
