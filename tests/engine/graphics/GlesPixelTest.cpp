@@ -11,6 +11,7 @@
 #include "engine/graphics/RenderTexture.h"
 #include "engine/graphics/Shader.h"
 #include "engine/graphics/Texture.h"
+#include "engine/graphics/VisibilityGroup.h"
 #include "engine/graphics/gles/GlesDevice.h"
 #include "engine/gui/Canvas.h"
 #include "engine/gui/RectTransform.h"
@@ -318,6 +319,31 @@ TEST_F(PixelTest, CommandListsRunAtTheirCameraPoints) {
     EXPECT_TRUE(Near(Pixel(Px(-0.6f), 64), {255, 255, 255, 255})) << "after everything, over the opaque";
     EXPECT_TRUE(Near(Pixel(Px(0.f), 64), {0, 255, 0, 255})) << "before transparent, over before skybox";
     EXPECT_TRUE(Near(Pixel(Px(0.6f), 64), {0, 0, 255, 255})) << "transparent, over before transparent";
+}
+
+TEST_F(PixelTest, VisibilityGroupReportsTheSpheresWhoseObjectsComeIntoAndOutOfThePicture) {
+    auto cam = MakeCamera();
+    // A small quad inside each sphere: a sphere reported visible is one whose quad is in the frame.
+    const glm::vec3 at[] = {{0, 0, 0}, {3, 0, 0}, {0.9f, 0.9f, 0}};
+    for (const auto& p : at) MakeObject("quad", Mesh::Quad(), Unlit(Color::green()), p, {0.2f, 0.2f, 1});
+    VisibilityGroup group;
+    group.set_targetCamera(cam);
+    group.SetBoundingSpheres({{at[0], 0.15f}, {at[1], 0.15f}, {at[2], 0.15f}});
+    std::vector<std::tuple<int, bool, bool>> changes;
+    group.onStateChanged = [&](const VisibilityChange& c) { changes.emplace_back(c.index, c.isVisible, c.wasVisible); };
+    Step();
+    EXPECT_EQ(changes, (std::vector<std::tuple<int, bool, bool>>{{0, true, false}, {2, true, false}}));
+    EXPECT_TRUE(Near(Pixel(64, 64), {0, 255, 0, 255})) << "sphere 0's quad";
+    EXPECT_TRUE(Near(Pixel(Px(0.9f), Px(0.9f)), {0, 255, 0, 255})) << "sphere 2's quad, in a corner";
+    changes.clear();
+    cam->transform().set_position({3, 0, -10});
+    Step();
+    EXPECT_EQ(changes, (std::vector<std::tuple<int, bool, bool>>{{0, false, true}, {1, true, false}, {2, false, true}}));
+    EXPECT_TRUE(Near(Pixel(64, 64), {0, 255, 0, 255})) << "sphere 1's quad, now in the middle";
+    EXPECT_TRUE(Near(Pixel(Px(-0.9f), 64), {0, 0, 0, 255})) << "nothing left of it";
+    changes.clear();
+    Step();
+    EXPECT_TRUE(changes.empty()) << "nothing changed";
 }
 
 TEST_F(PixelTest, UiTextIsDrawnWhereTheGeneratorLaidItOut) {
