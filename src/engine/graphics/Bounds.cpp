@@ -6,22 +6,12 @@
 
 namespace kz9::engine {
 
-void Bounds::Encapsulate(const glm::vec3& p) {
-    glm::vec3 lo = glm::min(min(), p), hi = glm::max(max(), p);
-    center = (lo + hi) * 0.5f;
-    extents = (hi - lo) * 0.5f;
-}
-
-void Bounds::Encapsulate(const Bounds& b) {
-    Encapsulate(b.min());
-    Encapsulate(b.max());
-}
-
-Bounds Bounds::Transformed(const glm::mat4& m) const {
+Bounds Transformed(const Bounds& b, const glm::mat4& m) {
     Bounds out;
-    out.center = glm::vec3(m * glm::vec4(center, 1));
+    out.center = glm::vec3(m * glm::vec4(b.center, 1));
+    const glm::vec3& e = b.extents;
     for (int i = 0; i < 3; ++i)
-        out.extents[i] = std::abs(m[0][i]) * extents.x + std::abs(m[1][i]) * extents.y + std::abs(m[2][i]) * extents.z;
+        out.extents[i] = std::abs(m[0][i]) * e.x + std::abs(m[1][i]) * e.y + std::abs(m[2][i]) * e.z;
     return out;
 }
 

@@ -43,7 +43,7 @@ std::shared_ptr<Mesh> MeshRenderer::drawnMesh() const {
 Bounds MeshRenderer::bounds() const {
     auto m = drawnMesh();
     if (!m) return {transform().position(), glm::vec3(0)};
-    return m->bounds().Transformed(transform().localToWorldMatrix());
+    return Transformed(m->bounds(), transform().localToWorldMatrix());
 }
 
 }  // namespace kz9::engine
