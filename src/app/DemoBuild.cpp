@@ -8,6 +8,7 @@
 #include "engine/assets/ArchiveMask.h"
 #include "engine/assets/ArchiveWriter.h"
 #include "engine/assets/Crc32.h"
+#include "engine/audio/SoundBank.h"
 
 namespace kz9::app {
 namespace fs = std::filesystem;
@@ -82,6 +83,7 @@ void BuildPackage(const fs::path& examples, const DemoPaths& paths, const DemoPo
     w.Add("assets/lua_first.ab", std::move(scripts));
     w.Add("assets/Android/firstui/firstloadingview.ab", LoadingArchive(examples));
     w.Add("assets/Android/lib/ttffont/gamefont.ab", FontArchive());
+    w.Add("assets/Banks/UI.bank", engine::PackBank(examples / "demo" / "sounds" / "UI"));
     w.WriteFile(paths.package);
 }
 

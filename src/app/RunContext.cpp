@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "engine/audio/AudioSystem.h"
 #include "engine/core/BuildSettings.h"
 #include "engine/core/Player.h"
 #include "engine/device/Device.h"
@@ -33,6 +34,7 @@ extern "C" void OnQuitSignal(int sig) { g_signal.store(sig); }
 RunContext::RunContext() = default;
 
 RunContext::~RunContext() {
+    AudioSystem::Close();  // finishes the recording
     player.reset();
     Prefs::Close();
 }
@@ -68,6 +70,12 @@ void PrepareHost(RunContext& ctx) {
     Prefs::Open(Prefs::PathIn(ctx.dataDir.string()));
 
     if (!ctx.player) ctx.player = std::make_unique<engine::Player>();
+    // Without a recording the mixer opens when the game first plays a sound.
+    if (!o.audioOut.empty()) {
+        AudioOptions audio;
+        audio.wavPath = o.audioOut;
+        AudioSystem::Open(audio);
+    }
 }
 
 int RunFrames(RunContext& ctx) {

@@ -2,6 +2,7 @@
 #include "engine/assets/Asset.h"
 #include "engine/lua/LuaExport.h"
 #include "scripting/CommonVar.h"
+#include "scripting/FmodUtil.h"
 #include "scripting/LuaBehaviour.h"
 #include "scripting/MainLua.h"
 
@@ -43,6 +44,15 @@ KZ9_LUA_EXPORTS(Scripting) {
         .Method("OnValidate", &LuaBehaviour::OnValidate);
 
     x.Class<CommonVar>("CommonVar").StaticField("IsQuitApp", &CommonVar::IsQuitApp);
+
+    x.Class<FmodUtil>("FmodUtil")
+        .StaticMethod("Play", &FmodUtil::Play)
+        .StaticMethod("PlayOneShot", &FmodUtil::PlayOneShot)
+        .StaticMethod("PlayOneShot1", &FmodUtil::PlayOneShot1)
+        .StaticMethod("StopEvent", &FmodUtil::StopEvent)
+        .StaticMethod("SetVolume", &FmodUtil::SetVolume)
+        .StaticMethod("LoadBank", &FmodUtil::LoadBank)
+        .StaticMethod("UnloadBank", &FmodUtil::UnloadBank);
 }
 
 }  // namespace kz9
