@@ -172,7 +172,8 @@ void SoundBank::DecodeAll() {
 }
 
 std::vector<std::uint8_t> PackBank(const fs::path& dir) {
-    auto bank = SoundBank::Open(dir, dir.filename().string());
+    fs::path named = dir.filename().empty() ? dir.parent_path() : dir;  // "ui/" is the bank ui
+    auto bank = SoundBank::Open(dir, named.filename().string());
     if (bank->events().empty()) throw AudioError(dir.string() + ": " + kBankManifest + " lists no events");
     bank->DecodeAll();
     ArchiveWriter w;
