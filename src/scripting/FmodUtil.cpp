@@ -83,15 +83,15 @@ void FmodUtil::Play(const std::string& path, int key, const glm::vec3& position)
 
 void FmodUtil::PlayOneShot(const std::string& path, float volume, const glm::vec3& position) {
     EventInstance e = Start(path, position, "PlayOneShot");
-    e.setVolume(volume);
     e.release();
+    e.setVolume(volume);  // a released instance stays valid while it plays
 }
 
 void FmodUtil::PlayOneShot1(const std::string& path, int key, float volume, const glm::vec3& position) {
     EventInstance e = Start(path, position, "PlayOneShot1");
     if (!e.isValid()) return;
-    e.setVolume(volume);
     e.release();
+    e.setVolume(volume);
     Remember(key, e);
 }
 
