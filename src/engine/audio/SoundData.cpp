@@ -10,6 +10,10 @@
 namespace kz9::engine {
 namespace {
 
+constexpr sf_count_t kBlockFrames = 65536;
+// 256 MiB of samples: ten minutes of 48 kHz stereo is a tenth of it.
+constexpr std::size_t kMaxSamples = std::size_t{1} << 27;
+
 // libsndfile's virtual I/O over a byte span.
 struct MemoryFile {
     std::span<const std::uint8_t> bytes;
@@ -52,17 +56,22 @@ SoundData DecodeSound(std::span<const std::uint8_t> bytes, const std::string& na
     if (info.channels < 1 || info.channels > 2)
         throw AudioError(name + ": " + std::to_string(info.channels) + " channels (mono or stereo only)");
     if (info.frames <= 0 || info.samplerate <= 0) throw AudioError(name + ": no sound in the file");
-    // A header can claim any length: never reserve more than the bytes could hold at one bit a sample.
-    sf_count_t claimed = std::min<sf_count_t>(info.frames, static_cast<sf_count_t>(bytes.size()) * 8);
-
+    // A header can claim any length: read in blocks and stop at a cap instead of trusting it.
     SoundData out;
     out.channels = info.channels;
     out.sampleRate = info.samplerate;
-    out.samples.resize(static_cast<std::size_t>(claimed) * static_cast<std::size_t>(info.channels));
-    sf_count_t got = sf_readf_short(sf, out.samples.data(), claimed);
+    const auto ch = static_cast<std::size_t>(info.channels);
+    out.samples.reserve(static_cast<std::size_t>(std::min<sf_count_t>(info.frames, kBlockFrames)) * ch);
+    std::vector<std::int16_t> block(static_cast<std::size_t>(kBlockFrames) * ch);
+    for (;;) {
+        sf_count_t got = sf_readf_short(sf, block.data(), kBlockFrames);
+        if (got <= 0) break;
+        if (out.samples.size() + static_cast<std::size_t>(got) * ch > kMaxSamples)
+            throw AudioError(name + ": longer than the longest sound a bank may hold");
+        out.samples.insert(out.samples.end(), block.begin(), block.begin() + got * static_cast<sf_count_t>(ch));
+    }
     if (sf_error(sf) != SF_ERR_NO_ERROR) throw AudioError(name + ": " + sf_strerror(sf));
-    if (got <= 0) throw AudioError(name + ": the sound data does not decode");
-    out.samples.resize(static_cast<std::size_t>(got) * static_cast<std::size_t>(info.channels));
+    if (out.samples.empty()) throw AudioError(name + ": the sound data does not decode");
     return out;
 }
 

@@ -88,6 +88,14 @@ TEST(SoundBankTest, DecodesWavFlacAndOggAlike) {
     }
 }
 
+TEST(SoundBankTest, SilenceThatPacksSmallDecodesWhole) {
+    for (SoundFormat format : {SoundFormat::Flac, SoundFormat::Ogg}) {
+        auto bytes = MakeSound({4.0, 440, 0.f, 2, 48000, format});
+        ASSERT_LT(bytes.size(), 4u * 48000 / 8);  // under one bit a sample
+        EXPECT_NEAR(DecodeSound(bytes, "quiet").seconds(), 4.0, 0.01) << static_cast<int>(format);
+    }
+}
+
 TEST(SoundBankTest, RefusesFilesThatAreNotSound) {
     std::vector<std::uint8_t> text(200, 'x');
     auto wav = MakeSound({});
