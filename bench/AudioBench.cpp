@@ -97,8 +97,8 @@ void BM_FmodUtilOneShots(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kShots);
-    state.counters["us_per_event"] = benchmark::Counter(static_cast<double>(state.iterations() * kShots) / 1e6,
-                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_event"] = benchmark::Counter(static_cast<double>(state.iterations() * kShots),
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_FmodUtilOneShots)->Name("OneShots64/FmodUtil_PlayOneShot")->Unit(benchmark::kMicrosecond);
 
@@ -112,8 +112,8 @@ void BM_OpenAlOneShots(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kShots);
-    state.counters["us_per_event"] = benchmark::Counter(static_cast<double>(state.iterations() * kShots) / 1e6,
-                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_event"] = benchmark::Counter(static_cast<double>(state.iterations() * kShots),
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_OpenAlOneShots)->Name("OneShots64/OpenAL_source_play")->Unit(benchmark::kMicrosecond);
 

@@ -259,6 +259,7 @@ void AudioSystem::StepFades(double seconds) {
         if (v->fadeLeft <= 0) {
             alSourceStop(v->source);
             v->state = PlaybackState::Stopped;
+            ApplyGain(*v);  // the full level again for a later start
         } else {
             ApplyGain(*v);
         }
@@ -399,9 +400,7 @@ EventInstance AudioSystem::CreateInstance(const std::string& eventPath) {
     alSourcei(source, AL_LOOPING, event->loop ? AL_TRUE : AL_FALSE);
     alSourcef(source, AL_REFERENCE_DISTANCE, event->minDistance);
     alSourcef(source, AL_MAX_DISTANCE, event->maxDistance);
-    alSourcef(source, AL_ROLLOFF_FACTOR, 1.f);
-    alSourcef(source, AL_MAX_GAIN, kMaxGain);
-    alSource3f(source, AL_POSITION, 0, 0, 0);
+    alSourcef(source, AL_MAX_GAIN, kMaxGain);  // rolloff 1 and the origin are OpenAL's defaults
 
     auto v = std::make_unique<Voice>();
     v->id = nextId_++;
@@ -438,8 +437,9 @@ void EventInstance::start() const {
     auto* v = a ? a->Find(id_) : nullptr;
     if (!v) return;
     if (v->state != PlaybackState::Stopped) alSourceRewind(v->source);
+    bool wasFading = v->state == PlaybackState::Stopping;
     v->state = PlaybackState::Playing;
-    a->ApplyGain(*v);
+    if (wasFading) a->ApplyGain(*v);  // back to the full level
     alSourcePlay(v->source);
 }
 
@@ -455,7 +455,9 @@ void EventInstance::stop(bool allowFadeout) const {
         return;
     }
     alSourceStop(v->source);
+    bool wasFading = v->state == PlaybackState::Stopping;
     v->state = PlaybackState::Stopped;
+    if (wasFading) a->ApplyGain(*v);
 }
 
 void EventInstance::release() const {

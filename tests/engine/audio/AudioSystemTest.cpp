@@ -82,6 +82,28 @@ TEST_F(AudioSystemTest, FadingStopLowersTheLevelOverTheFadeThenFrees) {
     EXPECT_LT(m.Rms(t0 + 0.52, t0 + 0.6), 1e-3);
 }
 
+TEST_F(AudioSystemTest, AFadedInstanceStartsAgainAtItsFullLevel) {
+    EventInstance e = Started("event:/Tone/Loop");
+    e.setVolume(0.5f);
+    Play(0.2);
+    e.stop(true);
+    Play(0.6);  // faded out and stopped
+    EXPECT_EQ(e.getPlaybackState(), PlaybackState::Stopped);
+    double t0 = Now();
+    e.start();
+    Play(0.2);
+    e.stop(true);
+    Play(0.1);
+    e.stop(false);  // cut short while fading
+    e.start();
+    double t1 = Now();
+    Play(0.2);
+    Mix m = Finish();
+    double first = m.Rms(0.05, 0.2);
+    EXPECT_NEAR(m.Rms(t0 + 0.02, t0 + 0.2), first, first * 0.02);
+    EXPECT_NEAR(m.Rms(t1 + 0.02, t1 + 0.2), first, first * 0.02);
+}
+
 TEST_F(AudioSystemTest, StopWithoutFadeIsImmediateAndReleaseBeforeStartFrees) {
     EventInstance e = Started("event:/Tone/Loop");
     Play(0.2);
