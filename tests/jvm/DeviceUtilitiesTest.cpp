@@ -128,7 +128,6 @@ TEST_F(DeviceUtilitiesTest, AndroidCallReachesTheActivityAndItsAnswerReachesTheS
     MainLua::LuaDic["First.FirstLua"] =
         std::make_shared<engine::TextAsset>("First.FirstLua", std::vector<std::uint8_t>(first.begin(), first.end()));
     go->AddComponent<MainLua>();
-    AwaitUi();
     lua_State* L = MainLua::Instance()->GetEnv()->L();
     auto answers = [&] {
         lua_getglobal(L, "answers");
@@ -141,7 +140,11 @@ TEST_F(DeviceUtilitiesTest, AndroidCallReachesTheActivityAndItsAnswerReachesTheS
         lua_pop(L, 1);
         return out;
     };
-    ASSERT_TRUE(StepUntil([&] { return answers().size() == 3; }, 10)) << Exceptions();
+    // The activity answers on its UI thread; each answer reaches the scripts in a later frame.
+    ASSERT_TRUE(StepUntil([&] {
+        AwaitUi();
+        return answers().size() == 3;
+    }, 10)) << Exceptions();
     EXPECT_EQ(answers(), (std::vector<std::string>{
                              R"({"method":"CallAndroidFunc","param":"open 😀 \"shop\""})",
                              R"({"method":"CallAndroidFuncNoParam","param":"vibrate"})",

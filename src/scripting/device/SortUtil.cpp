@@ -143,7 +143,10 @@ int SortList(lua_State* L) {
     ContainerBox* box = ListBox(L, 1);
     const std::size_t n = box ? box->ops->Size(box->ptr) : (lua_istable(L, 1) ? lua_rawlen(L, 1) : 0);
     std::vector<std::string> args = ReadStrings(L, 2);
-    if (n == 0 || args.empty()) return 1;  // the input, unchanged
+    if (n == 0 || args.empty()) {
+        lua_pushvalue(L, 1);  // the input, unchanged
+        return 1;
+    }
     SortUtil::_args = args;
     SortUtil::_index = 0;
     std::vector<Key> keys;

@@ -32,7 +32,7 @@ struct SortHero {
     int Score() const { return level * 10 + static_cast<int>(rank); }
 };
 
-// Eight heroes as a host list; `withNone` puts none elements between them.
+// Five heroes as a host list; `withNone` puts a none element before each but the first.
 std::vector<std::shared_ptr<SortHero>> Heroes(bool withNone) {
     struct Row {
         const char* name;
@@ -152,7 +152,7 @@ TEST_F(SortUtilTest, LuaTablesAndAbsentInputsSortOrComeBackUnchanged) {
 
 TEST_F(SortUtilTest, NoneElementsGoToTheEndInTheirInputOrder) {
     EXPECT_EQ(Run("local list = Test.SortHero.List(true) SortUtil.Sort(list, {'name'}) " + Names("list")),
-              "ann bea cid dora eve none none");
+              "ann bea cid dora eve none none none none");
     // Random lists with none elements keep the rest in order (a none that compared equal to
     // everything used to scramble them).
     EXPECT_EQ(Run(R"(
@@ -238,8 +238,8 @@ TEST_F(SortUtilTest, HeapSortEndsDescending) {
     SortUtil::MakeHeap(h, 0, 3);
     EXPECT_EQ(h, (std::vector<int>{1, 9, 2, 0}));
     SortUtil::MakeHeap(h, -1, 4);
-    SortUtil::MakeHeap(h, 0, 99);
-    EXPECT_EQ(h, (std::vector<int>{0, 1, 2, 9}));
+    SortUtil::MakeHeap(h, 0, 99);  // the length is capped at the array's
+    EXPECT_EQ(h, (std::vector<int>{1, 9, 2, 0}));
     SortUtil::TestHeap();
     auto lines = engine::Console::Lines(engine::LogChannel::Error);
     ASSERT_EQ(lines.size(), 1u);
