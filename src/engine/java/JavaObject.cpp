@@ -92,6 +92,7 @@ struct Resolved {
     jmethodID method = nullptr;
     jfieldID field = nullptr;
     char ret = 'V';                  // result (field: its type)
+    bool retString = false;          // declared as java.lang.String: no instance check on results
     std::string params;              // parameter letters
     std::vector<jclass> paramClasses;  // canonical, for reference parameters (null for primitives)
 };
@@ -178,6 +179,7 @@ Resolved ResolveMethod(JNIEnv* env, jclass cls, const std::string& clsName, char
     } else {
         auto rt = static_cast<jclass>(env->CallObjectMethod(best, g_r.methodGetReturnType));
         r.ret = Letter(env, rt);
+        r.retString = env->IsSameObject(rt, g_r.stringClass);
     }
     for (std::size_t k = 0; k < args.size(); ++k) {
         auto pc = static_cast<jclass>(env->GetObjectArrayElement(bestParams, static_cast<jsize>(k)));
@@ -203,6 +205,7 @@ Resolved ResolveField(JNIEnv* env, jclass cls, const std::string& clsName, bool 
     r.field = env->FromReflectedField(f);
     auto type = static_cast<jclass>(env->CallObjectMethod(f, g_r.fieldGetType));
     r.ret = Letter(env, type);
+    r.retString = env->IsSameObject(type, g_r.stringClass);
     r.paramClasses.push_back(r.ret == 'L' ? Canonical(env, type) : nullptr);
     return r;
 }
@@ -274,10 +277,10 @@ jvalue ToJvalue(JNIEnv* env, const JavaArg& a, char p) {
     return v;
 }
 
-void TakeReference(JNIEnv* env, jobject obj, JavaWant want, JavaResult& out) {
+void TakeReference(JNIEnv* env, jobject obj, JavaWant want, bool isString, JavaResult& out) {
     if (!obj || want == JavaWant::None) return;
     if (want == JavaWant::Text) {
-        if (!env->IsInstanceOf(obj, g_r.stringClass)) throw JavaError("the result is a " + ClassName(env, env->GetObjectClass(obj)) + ", not a String");
+        if (!isString && !env->IsInstanceOf(obj, g_r.stringClass)) throw JavaError("the result is a " + ClassName(env, env->GetObjectClass(obj)) + ", not a String");
         out.text = FromJavaString(env, static_cast<jstring>(obj));
     } else {
         out.object = JavaObject::FromLocal(env, obj);
@@ -328,7 +331,7 @@ JavaResult Invoke(JNIEnv* env, const Resolved& r, char what, jclass cls, jobject
         }
     }
     CheckPending(env, name);
-    TakeReference(env, ref, what == 'C' ? JavaWant::Object : want, out);
+    TakeReference(env, ref, what == 'C' ? JavaWant::Object : want, r.retString, out);
     return out;
 }
 
@@ -349,7 +352,7 @@ JavaResult ReadField(JNIEnv* env, const Resolved& r, jclass cls, jobject self, J
     default: ref = st ? env->GetStaticObjectField(cls, r.field) : env->GetObjectField(self, r.field); break;
     }
     CheckPending(env, "field");
-    TakeReference(env, ref, want == JavaWant::None ? JavaWant::Object : want, out);
+    TakeReference(env, ref, want == JavaWant::None ? JavaWant::Object : want, r.retString, out);
     return out;
 }
 
