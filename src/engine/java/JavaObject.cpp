@@ -100,6 +100,13 @@ struct Resolved {
 struct ThreadCache {
     std::unordered_map<std::string, Resolved> entries;
     std::string key;  // reused for lookups
+    // The last hit, checked first: a loop calling one method skips the key and the hash.
+    struct {
+        jclass cls = nullptr;
+        char what = 0;
+        std::string name, kinds;
+        const Resolved* entry = nullptr;
+    } last;
 };
 thread_local ThreadCache t_cache;
 
@@ -214,20 +221,39 @@ Resolved ResolveField(JNIEnv* env, jclass cls, const std::string& clsName, bool 
 const Resolved& Lookup(JNIEnv* env, jclass cls, const std::string* clsName, char what, std::string_view name,
                        std::span<const JavaArg> args) {
     ThreadCache& c = t_cache;
+    // The kinds matched; objects must also still fit their parameters' classes.
+    auto fits = [&](const Resolved& r) {
+        for (std::size_t k = 0; k < args.size(); ++k)
+            if (args[k].kind == JavaArg::Kind::Object && !env->IsInstanceOf(args[k].object, r.paramClasses[k])) return false;
+        return true;
+    };
+    auto sameKinds = [&](const std::string& kinds) {
+        if (kinds.size() != args.size()) return false;
+        for (std::size_t k = 0; k < args.size(); ++k)
+            if (kinds[k] != static_cast<char>('a' + static_cast<int>(args[k].kind))) return false;
+        return true;
+    };
+    if (c.last.entry && c.last.cls == cls && c.last.what == what && c.last.name == name && sameKinds(c.last.kinds) &&
+        fits(*c.last.entry))
+        return *c.last.entry;
     MakeKey(c.key, cls, what, name, args);
+    auto remember = [&](const Resolved& r) -> const Resolved& {
+        c.last.cls = cls;
+        c.last.what = what;
+        c.last.name.assign(name);
+        c.last.kinds.clear();
+        for (const JavaArg& a : args) c.last.kinds += static_cast<char>('a' + static_cast<int>(a.kind));
+        c.last.entry = &r;  // map nodes stay put
+        return r;
+    };
     auto it = c.entries.find(c.key);
-    if (it != c.entries.end()) {
-        // The kinds matched; objects must also still fit their parameters' classes.
-        bool fits = true;
-        for (std::size_t k = 0; k < args.size() && fits; ++k)
-            if (args[k].kind == JavaArg::Kind::Object) fits = env->IsInstanceOf(args[k].object, it->second.paramClasses[k]);
-        if (fits) return it->second;
-    }
+    if (it != c.entries.end() && fits(it->second)) return remember(it->second);
     std::string n = clsName ? *clsName : ClassName(env, cls);
     Resolved r = (what == 'F' || what == 'f') ? ResolveField(env, cls, n, what == 'F', name)
                                               : ResolveMethod(env, cls, n, what, name, args);
     std::string key = c.key;
-    return c.entries.insert_or_assign(std::move(key), std::move(r)).first->second;
+    c.last.entry = nullptr;  // insert_or_assign may replace the entry it points at
+    return remember(c.entries.insert_or_assign(std::move(key), std::move(r)).first->second);
 }
 
 // One argument as the parameter letter wants it; new references are locals of the caller's frame.
@@ -251,7 +277,7 @@ jvalue ToJvalue(JNIEnv* env, const JavaArg& a, char p) {
     case K::Double: number(a.d); break;
     case K::String:
         v.l = NewJavaString(env, a.text);
-        CheckPending(env, "string argument");
+        if (!v.l) ThrowPending(env, "string argument");  // only a failed allocation gives null
         break;
     case K::Strings: {
         auto arr = env->NewObjectArray(static_cast<jsize>(a.strings->size()), g_r.stringClass, nullptr);

@@ -25,12 +25,17 @@ std::string Utf16ToUtf8(std::u16string_view s) {
 }
 
 namespace {
-// Reused per thread: a call with a short string allocates nothing.
+// Reused per thread: crossing with a short string allocates nothing.
 thread_local std::u16string t_units;
+thread_local std::string t_bytes;
 }
 
 jstring NewJavaString(JNIEnv* env, std::string_view utf8) {
     t_units.resize(utf8.size());
+    // Plain ASCII (most game texts and JSON) widens byte by byte.
+    std::size_t i = 0;
+    for (; i < utf8.size() && static_cast<unsigned char>(utf8[i]) < 0x80; ++i) t_units[i] = static_cast<char16_t>(utf8[i]);
+    if (i == utf8.size()) return env->NewString(reinterpret_cast<const jchar*>(t_units.data()), static_cast<jsize>(i));
     int32_t len = 0;
     UErrorCode err = U_ZERO_ERROR;
     u_strFromUTF8WithSub(reinterpret_cast<UChar*>(t_units.data()), static_cast<int32_t>(t_units.size()), &len,
@@ -41,12 +46,20 @@ jstring NewJavaString(JNIEnv* env, std::string_view utf8) {
 
 std::string FromJavaString(JNIEnv* env, jstring s) {
     if (!s) return {};
+    // The UTF-16 units copied straight into our buffer (GetStringRegion: no JVM-side copy to free).
     jsize n = env->GetStringLength(s);
-    const jchar* chars = env->GetStringChars(s, nullptr);
-    if (!chars) return {};
-    std::string out = Utf16ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(chars), static_cast<std::size_t>(n)));
-    env->ReleaseStringChars(s, chars);
-    return out;
+    t_units.resize(static_cast<std::size_t>(n));
+    env->GetStringRegion(s, 0, n, reinterpret_cast<jchar*>(t_units.data()));
+    std::size_t i = 0;
+    for (; i < t_units.size() && t_units[i] < 0x80; ++i) {}
+    if (i == t_units.size()) return std::string(t_units.begin(), t_units.end());
+    t_bytes.resize(t_units.size() * 3);
+    int32_t len = 0;
+    UErrorCode err = U_ZERO_ERROR;
+    u_strToUTF8WithSub(t_bytes.data(), static_cast<int32_t>(t_bytes.size()), &len,
+                       reinterpret_cast<const UChar*>(t_units.data()), n, 0xFFFD, nullptr, &err);
+    if (U_FAILURE(err)) return {};
+    return std::string(t_bytes.data(), static_cast<std::size_t>(len));
 }
 
 }  // namespace kz9::engine::java

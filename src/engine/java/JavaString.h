@@ -1,5 +1,5 @@
 #pragma once
-// Strings cross as UTF-16 (NewString / GetStringChars), never as JNI's modified UTF-8, so characters
+// Strings cross as UTF-16 (NewString / GetStringRegion), never as JNI's modified UTF-8, so characters
 // outside the first plane (emoji) survive. Invalid UTF-8 becomes U+FFFD.
 #include <jni.h>
 
