@@ -32,6 +32,13 @@ TEST_F(JavaBridgeTest, StaticCallsPickTheMethodTheArgumentsFit) {
     EXPECT_EQ(p.CallStatic<std::string>("kindOf", "s"), "java.lang.String");
     EXPECT_EQ(p.CallStatic<std::string>("kindOf", activity), "kz9.game.GameActivity");
     EXPECT_EQ(p.CallStatic<std::string>("kindOf", nullptr), "null");
+    // Overloads by the object's class: the method found for one object is not reused for an object
+    // it does not take (that would hand Java an object of the wrong class).
+    JavaObject probeObject = p.New("n");
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(p.CallStatic<std::string>("pick", probeObject), "probe n");
+        EXPECT_EQ(p.CallStatic<std::string>("pick", activity), "object GameActivity");
+    }
 }
 
 TEST_F(JavaBridgeTest, InstanceCallsFieldsAndStaticFields) {

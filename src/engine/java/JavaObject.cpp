@@ -100,23 +100,29 @@ struct Resolved {
 struct ThreadCache {
     std::unordered_map<std::string, Resolved> entries;
     std::string key;  // reused for lookups
-    // The last hit, checked first: a loop calling one method skips the key and the hash.
+    // The last hit, checked first: a loop calling one method skips the hash.
     struct {
-        jclass cls = nullptr;
-        char what = 0;
-        std::string name, kinds;
+        std::string key;
         const Resolved* entry = nullptr;
     } last;
 };
 thread_local ThreadCache t_cache;
 
-void MakeKey(std::string& key, jclass cls, char what, std::string_view name, std::span<const JavaArg> args) {
+// The cache key: class, what, name, then each argument's kind, and an object's class (overloads are
+// chosen by it, so a method found for one class is never reused for another).
+void MakeKey(JNIEnv* env, std::string& key, jclass cls, char what, std::string_view name, std::span<const JavaArg> args) {
     key.clear();
     key.append(reinterpret_cast<const char*>(&cls), sizeof cls);
     key += what;
     key.append(name);
     key += '\0';
-    for (const JavaArg& a : args) key += static_cast<char>('a' + static_cast<int>(a.kind));
+    for (const JavaArg& a : args) {
+        key += static_cast<char>('a' + static_cast<int>(a.kind));
+        if (a.kind == JavaArg::Kind::Object) {
+            jclass c = a.holder ? a.holder->ClassOf(env) : nullptr;
+            key.append(reinterpret_cast<const char*>(&c), sizeof c);
+        }
+    }
 }
 
 std::string Dotted(std::string_view name) {
@@ -221,39 +227,19 @@ Resolved ResolveField(JNIEnv* env, jclass cls, const std::string& clsName, bool 
 const Resolved& Lookup(JNIEnv* env, jclass cls, const std::string* clsName, char what, std::string_view name,
                        std::span<const JavaArg> args) {
     ThreadCache& c = t_cache;
-    // The kinds matched; objects must also still fit their parameters' classes.
-    auto fits = [&](const Resolved& r) {
-        for (std::size_t k = 0; k < args.size(); ++k)
-            if (args[k].kind == JavaArg::Kind::Object && !env->IsInstanceOf(args[k].object, r.paramClasses[k])) return false;
-        return true;
-    };
-    auto sameKinds = [&](const std::string& kinds) {
-        if (kinds.size() != args.size()) return false;
-        for (std::size_t k = 0; k < args.size(); ++k)
-            if (kinds[k] != static_cast<char>('a' + static_cast<int>(args[k].kind))) return false;
-        return true;
-    };
-    if (c.last.entry && c.last.cls == cls && c.last.what == what && c.last.name == name && sameKinds(c.last.kinds) &&
-        fits(*c.last.entry))
-        return *c.last.entry;
-    MakeKey(c.key, cls, what, name, args);
+    MakeKey(env, c.key, cls, what, name, args);
+    if (c.last.entry && c.last.key == c.key) return *c.last.entry;
     auto remember = [&](const Resolved& r) -> const Resolved& {
-        c.last.cls = cls;
-        c.last.what = what;
-        c.last.name.assign(name);
-        c.last.kinds.clear();
-        for (const JavaArg& a : args) c.last.kinds += static_cast<char>('a' + static_cast<int>(a.kind));
+        c.last.key = c.key;
         c.last.entry = &r;  // map nodes stay put
         return r;
     };
     auto it = c.entries.find(c.key);
-    if (it != c.entries.end() && fits(it->second)) return remember(it->second);
+    if (it != c.entries.end()) return remember(it->second);
     std::string n = clsName ? *clsName : ClassName(env, cls);
     Resolved r = (what == 'F' || what == 'f') ? ResolveField(env, cls, n, what == 'F', name)
                                               : ResolveMethod(env, cls, n, what, name, args);
-    std::string key = c.key;
-    c.last.entry = nullptr;  // insert_or_assign may replace the entry it points at
-    return remember(c.entries.insert_or_assign(std::move(key), std::move(r)).first->second);
+    return remember(c.entries.emplace(c.key, std::move(r)).first->second);
 }
 
 // One argument as the parameter letter wants it; new references are locals of the caller's frame.

@@ -42,6 +42,7 @@ struct JavaArg {
         const std::vector<JavaObject>* objects;
     };
     std::string_view text;
+    const JavaObject* holder = nullptr;  // Kind::Object: its handle (which knows the object's class)
 
     JavaArg() : l(0) {}
     JavaArg(std::nullptr_t) : l(0) {}
@@ -99,13 +100,15 @@ public:
     // Whether the object is an instance of the named class.
     bool IsInstanceOf(std::string_view className) const;
 
+    // The object's class (canonical, kept for the process); found once per object. Throws for null.
+    jclass ClassOf(JNIEnv* env) const;
+
 private:
     struct Ref {
         jobject obj = nullptr;
         std::atomic<jclass> cls{nullptr};  // canonical class, found on first use (any thread)
         ~Ref();
     };
-    jclass ClassOf(JNIEnv* env) const;
     std::shared_ptr<Ref> ref_;
     friend class JavaClass;
 };
@@ -123,7 +126,8 @@ struct JavaResult {
     std::optional<std::string> text;     // kind 'L' and a String: its text
 };
 
-inline JavaArg::JavaArg(const JavaObject& v) : kind(v.IsNull() ? Kind::Null : Kind::Object), object(v.get()) {}
+inline JavaArg::JavaArg(const JavaObject& v)
+    : kind(v.IsNull() ? Kind::Null : Kind::Object), object(v.get()), holder(&v) {}
 
 class JavaClass {
 public:

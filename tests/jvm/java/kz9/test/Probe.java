@@ -47,6 +47,14 @@ public class Probe {
         return o == null ? "null" : o.getClass().getName();
     }
 
+    public static String pick(Probe p) {
+        return "probe " + p.name;
+    }
+
+    public static String pick(Object o) {
+        return "object " + o.getClass().getSimpleName();
+    }
+
     public static String nothing() {
         return null;
     }
