@@ -14,7 +14,7 @@ class JvmTest : public EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        engine::java::JavaVm::Enable(KZ9_JVM_TEST_CLASS_PATH);
+        engine::java::JavaVm::Enable(KZ9_JVM_TEST_CLASS_PATH, {"-Xmx128m"});
         using engine::java::JavaClass;
         JavaClass::Find("android.provider.Settings$System").CallStatic("reset");
         JavaClass::Find("android.os.Build$VERSION").SetStatic("SDK_INT", 33);

@@ -121,7 +121,7 @@ void RegisterNatives(JNIEnv* env) {
 void Start(VmState& s) {
     std::vector<std::string> opts = {"-Djava.class.path=" + ResolveClassPath(s.classPath),
                                      // The host keeps its own SIGINT/SIGTERM handling.
-                                     "-Xrs", "-Xmx128m", "-Xss1m"};
+                                     "-Xrs"};
     opts.insert(opts.end(), s.options.begin(), s.options.end());
     std::vector<JavaVMOption> jopts(opts.size());
     for (std::size_t i = 0; i < opts.size(); ++i) jopts[i].optionString = opts[i].data();
@@ -165,7 +165,10 @@ void JavaVm::Enable(const std::string& classPath, std::vector<std::string> optio
 }
 
 void JavaVm::EnableFromSettings() {
-    Enable(BuildSettings::Get("java.classPath"), {}, BuildSettings::Get("java.activityClass"));
+    std::vector<std::string> options;
+    std::stringstream in(BuildSettings::Get("java.options"));
+    for (std::string o; in >> o;) options.push_back(o);
+    Enable(BuildSettings::Get("java.classPath"), std::move(options), BuildSettings::Get("java.activityClass"));
 }
 
 bool JavaVm::Enabled() {
