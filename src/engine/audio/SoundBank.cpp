@@ -17,6 +17,9 @@ namespace json = boost::json;
 
 namespace {
 
+// A packed sound is compressed or short: a quarter of a GiB is far past any real one.
+constexpr std::uint64_t kMaxBankFileBytes = std::uint64_t{1} << 28;
+
 // A file named by a manifest stays inside its bank.
 bool SafeRelative(const std::string& file) {
     if (file.empty() || file.front() == '/' || file.find('\\') != std::string::npos) return false;
@@ -140,6 +143,9 @@ std::unique_ptr<SoundBank> SoundBank::FromBytes(std::vector<std::uint8_t> bytes,
     std::unique_ptr<SoundBank> bank(new SoundBank(std::move(name), origin, [zip, origin](const std::string& file) {
         for (const auto& info : zip->List()) {
             if (info.entry != file) continue;
+            // The size is what the entry declares; refuse a lie before anything is reserved for it.
+            if (info.size > kMaxBankFileBytes)
+                throw AudioError(origin + ": " + file + ": larger than the largest file a bank may hold");
             if (auto b = zip->ReadBytes(info.name)) return std::move(*b);
             throw AudioError(origin + ": " + file + ": cannot read the entry (" + zip->lastError() + ")");
         }

@@ -150,6 +150,36 @@ TEST(SoundBankTest, MissingOrUnreadableBanksAreNamed) {
     EXPECT_NE(Thrown([&] { SoundBank::Open(tmp / "empty", "empty"); }).find("bank.json: no such file"), std::string::npos);
 }
 
+// A packed bank whose entry `name` declares `size` uncompressed bytes in both of its zip headers.
+std::vector<std::uint8_t> WithDeclaredSize(std::vector<std::uint8_t> zip, const std::string& name, std::uint32_t size) {
+    auto u16 = [&](std::size_t at) { return static_cast<std::size_t>(zip[at] | zip[at + 1] << 8); };
+    int patched = 0;
+    for (std::size_t i = 0; i + 46 < zip.size(); ++i) {
+        if (zip[i] != 'P' || zip[i + 1] != 'K') continue;
+        std::size_t sizeAt = 0, nameAt = 0, nameLen = 0;
+        if (zip[i + 2] == 3 && zip[i + 3] == 4) sizeAt = i + 22, nameLen = u16(i + 26), nameAt = i + 30;
+        else if (zip[i + 2] == 1 && zip[i + 3] == 2) sizeAt = i + 24, nameLen = u16(i + 28), nameAt = i + 46;
+        else continue;
+        if (nameAt + nameLen > zip.size() || std::string(zip.begin() + nameAt, zip.begin() + nameAt + nameLen) != name) continue;
+        for (int b = 0; b < 4; ++b) zip[sizeAt + b] = static_cast<std::uint8_t>(size >> (8 * b));
+        ++patched;
+    }
+    EXPECT_EQ(patched, 2) << name;
+    return zip;
+}
+
+// A few hundred bytes must not make the host reserve gigabytes for one entry.
+TEST(SoundBankTest, PackedEntryDeclaringGigabytesIsRefused) {
+    TempDir tmp;
+    auto dir = WriteBankFolder(tmp / "big", R"({"events": [{"path": "event:/Big/Hit", "file": "big.wav"}]})",
+                               {{"big.wav", MakeSound({0.01})}});
+    ArchiveWriter w;
+    w.AddFolder(dir);
+    auto bank = SoundBank::FromBytes(WithDeclaredSize(w.ToBytes(), "big.wav", 0xFFFFFFFEu), "big", "big.bank");
+    std::string error = Thrown([&] { bank->Sound(*bank->Find("event:/Big/Hit")); });
+    EXPECT_EQ(error, "bank big: big.bank: big.wav: larger than the largest file a bank may hold");
+}
+
 TEST(SoundBankTest, PackBankKeepsOnlyTheNamedSoundsAndRefusesBrokenOnes) {
     TempDir tmp;
     auto dir = WriteBankFolder(tmp / "ui", R"({"events": [
