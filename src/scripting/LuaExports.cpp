@@ -21,6 +21,8 @@ KZ9_LUA_EXPORTS(Scripting) {
     x.Class<MainLua>("MainLua")
         .Base<engine::Component>()
         .StaticProperty("Instance", [] { return MainLua::Instance(); })
+        .StaticProperty("Exists", [] { return MainLua::Exists(); }, [](bool v) { MainLua::set_Exists(v); })
+        .StaticProperty("Active", [] { return MainLua::Active(); })
         .StaticField("LuaDic", &MainLua::LuaDic)
         .StaticField("UIClickSound", &MainLua::UIClickSound)
         .Constant("TickCount", MainLua::TickCount)
@@ -38,6 +40,7 @@ KZ9_LUA_EXPORTS(Scripting) {
         .Base<engine::Component>()
         .Field("CsData", &LuaBehaviour::CsData)
         .Method("TryCall", &LuaBehaviour::TryCall)
+        .Method("CheckData", &LuaBehaviour::CheckData)
         .Method("CallOnWillRenderObject", &LuaBehaviour::CallOnWillRenderObject)
         .Method("ClearWillRenderObjectAction", &LuaBehaviour::ClearWillRenderObjectAction)
         .Method("OnValidate", &LuaBehaviour::OnValidate);

@@ -5,6 +5,7 @@
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -34,6 +35,39 @@ std::deque<Queued>& MsgCacheList() {
     static std::deque<Queued> q;
     return q;
 }
+// Records from other threads (the socket's I/O thread) wait here; only the main thread applies the
+// repeat rule, so recordDic, which scripts read, is never written off the main thread.
+struct Incoming {
+    std::string text;
+    int type;
+    bool isRepeat;
+};
+std::deque<Incoming>& IncomingList() {
+    static std::deque<Incoming> q;
+    return q;
+}
+// Static initialisation runs on the main thread.
+const std::thread::id mainThread = std::this_thread::get_id();
+
+void QueueChecked(const std::string& text, int type, bool isRepeat) {
+    if (!isRepeat) {
+        if (FirstRecordMsg::recordDic.count(text)) return;
+        FirstRecordMsg::recordDic[text] = 1;
+    }
+    std::lock_guard lock(QueueMutex());
+    SendLocked(text, type);
+}
+
+// Main thread: what other threads recorded, in their order.
+void DrainIncoming() {
+    std::deque<Incoming> batch;
+    {
+        std::lock_guard lock(QueueMutex());
+        batch.swap(IncomingList());
+    }
+    for (auto& r : batch) QueueChecked(r.text, r.type, r.isRepeat);
+}
+
 std::atomic<bool> isSending{false};
 std::atomic<bool> isInit{false};
 
@@ -103,12 +137,13 @@ void FirstRecordMsg::SetTestApmUrl() { Record_Url = AlternativeRecordUrl(); }
 
 void FirstRecordMsg::Error(const std::string& text, int type, bool isRepeat) {
     if (text.empty()) return;
-    std::lock_guard lock(QueueMutex());
-    if (!isRepeat) {
-        if (recordDic.count(text)) return;
-        recordDic[text] = 1;
+    if (std::this_thread::get_id() != mainThread) {
+        std::lock_guard lock(QueueMutex());
+        IncomingList().push_back({text, type, isRepeat});
+        return;
     }
-    SendLocked(text, type);
+    DrainIncoming();  // keeps the order of records across threads as the main thread sees it
+    QueueChecked(text, type, isRepeat);
 }
 
 void FirstRecordMsg::Record(int type, const std::string& text) {
@@ -127,6 +162,7 @@ void FirstRecordMsg::Send(const std::string& text, int type) {
 }
 
 void FirstRecordMsg::Tick() {
+    DrainIncoming();
     if (!isInit || isSending) return;
     Queued next;
     {
@@ -175,6 +211,7 @@ bool FirstRecordMsg::IsInit() { return isInit; }
 bool FirstRecordMsg::IsSending() { return isSending; }
 
 std::size_t FirstRecordMsg::QueueCount() {
+    DrainIncoming();
     std::lock_guard lock(QueueMutex());
     return MsgCacheList().size();
 }
@@ -184,6 +221,7 @@ void FirstRecordMsg::ResetStatics() {
     AppPerMonitoring::WaitIdle(std::chrono::seconds(30));
     std::lock_guard lock(QueueMutex());
     MsgCacheList().clear();
+    IncomingList().clear();
     recordDic.clear();
     isSending = false;
     isInit = false;
