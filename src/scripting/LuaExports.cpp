@@ -23,6 +23,7 @@ KZ9_LUA_EXPORTS(Scripting) {
         .StaticProperty("Instance", [] { return MainLua::Instance(); })
         .StaticProperty("Exists", [] { return MainLua::Exists(); }, [](bool v) { MainLua::set_Exists(v); })
         .StaticProperty("Active", [] { return MainLua::Active(); })
+        .Property("CachedTransform", [](MainLua& c) { return std::static_pointer_cast<engine::Transform>(c.CachedTransform().shared_from_this()); })
         .StaticField("LuaDic", &MainLua::LuaDic)
         .StaticField("UIClickSound", &MainLua::UIClickSound)
         .Constant("TickCount", MainLua::TickCount)

@@ -90,6 +90,7 @@ KZ9_LUA_EXPORTS(UpdateWork) {
         .StaticProperty("Instance", [] { return U::Instance(); })
         .StaticProperty("Exists", [] { return U::Exists(); }, [](bool v) { U::set_Exists(v); })
         .StaticProperty("Active", [] { return U::Active(); })
+        .Property("CachedTransform", [](U& c) { return std::static_pointer_cast<engine::Transform>(c.CachedTransform().shared_from_this()); })
         .Constant("ABExtension", std::string(U::ABExtension))
         // ---- properties ----
         .Property("FirstLoadingView", &U::GetFirstLoadingView, &U::SetFirstLoadingView)

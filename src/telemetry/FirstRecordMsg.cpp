@@ -35,6 +35,18 @@ std::deque<Queued>& MsgCacheList() {
     static std::deque<Queued> q;
     return q;
 }
+std::atomic<bool> isSending{false};
+std::atomic<bool> isInit{false};
+
+std::string RecordUrl(const char* tokenKey) {
+    return "http://" + engine::BuildSettings::Get("telemetry.host") + "/api/apm/" + engine::BuildSettings::Get(tokenKey);
+}
+
+void SendLocked(const std::string& text, int type) {
+    auto& q = MsgCacheList();
+    if (type > 0 && q.size() < FirstRecordMsg::MaxQueued) q.push_back({text, type});
+}
+
 // Records from other threads (the socket's I/O thread) wait here; only the main thread applies the
 // repeat rule, so recordDic, which scripts read, is never written off the main thread.
 struct Incoming {
@@ -66,18 +78,6 @@ void DrainIncoming() {
         batch.swap(IncomingList());
     }
     for (auto& r : batch) QueueChecked(r.text, r.type, r.isRepeat);
-}
-
-std::atomic<bool> isSending{false};
-std::atomic<bool> isInit{false};
-
-std::string RecordUrl(const char* tokenKey) {
-    return "http://" + engine::BuildSettings::Get("telemetry.host") + "/api/apm/" + engine::BuildSettings::Get(tokenKey);
-}
-
-void SendLocked(const std::string& text, int type) {
-    auto& q = MsgCacheList();
-    if (type > 0 && q.size() < FirstRecordMsg::MaxQueued) q.push_back({text, type});
 }
 
 // Pieces of a text split at every single space (empty pieces kept).

@@ -56,6 +56,13 @@ TEST(ScriptVerb, SettingsFileIsInForceForEveryValue) {
         EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
 }
 
+// The probe reads every script-visible name of the built host types as scripts do.
+TEST(ScriptVerb, ProbeFindsEveryScriptVisibleName) {
+    auto r = RunKz9({"script", std::string(KZ9_SOURCE_DIR) + "/tests/app/data/ScriptNames.lua"});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_NE(r.out.find("missing: none"), std::string::npos) << r.out;
+}
+
 }  // namespace
 }  // namespace kz9::test
 #endif
