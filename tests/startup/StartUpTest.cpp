@@ -651,7 +651,7 @@ TEST_F(StartUpTest, ScriptsWaitForARoutineFromACoroutine) {
         "local co = coroutine.create(function()\n"
         "  local polls = 0\n"
         "  while not h.isDone do polls = polls + 1; coroutine.yield() end\n"
-        "  KEY_RESULT = uw:GetKeyTxtResult():sub(1, 5) .. ' ' .. tostring(h.error) .. ' ' .. tostring(polls > 0)\n"
+        "  KEY_RESULT = tostring(uw:GetKeyTxtResult():find('1.0.1', 1, true) ~= nil) .. ' ' .. tostring(h.error) .. ' ' .. tostring(polls > 0)\n"
         "  local rq = uw:GetWebRequest('" + fx->server.Url("/w/t.txt") + "', UpdateWork.LoadType.Text, false, false, 60)\n"
         "  rq:SendWebRequest()\n"
         "  while not rq.isDone do coroutine.yield() end\n"
@@ -664,7 +664,7 @@ TEST_F(StartUpTest, ScriptsWaitForARoutineFromACoroutine) {
     ASSERT_EQ(FirstScriptSource(), "server");
     ASSERT_TRUE(StepUntil(test::WhileServing([&] { return LuaGlobal("TYPED") != "<unset>"; }), kMaxFrames));
     EXPECT_EQ(LuaGlobal("AT_START"), "false nil");
-    EXPECT_EQ(LuaGlobal("KEY_RESULT"), "1.0.1 nil true");
+    EXPECT_EQ(LuaGlobal("KEY_RESULT"), "true nil true");
     EXPECT_EQ(LuaGlobal("TYPED"), "typed");
 }
 

@@ -18,8 +18,10 @@ struct Probe {
 
 // Pushes what it was called with: the argument count, then the first argument's type name.
 int ArgsRaw(lua_State* L) {
-    lua_pushinteger(L, lua_gettop(L));
-    lua_pushstring(L, luaL_typename(L, 1));
+    const int n = lua_gettop(L);
+    const char* first = luaL_typename(L, 1);
+    lua_pushinteger(L, n);
+    lua_pushstring(L, first);
     return 2;
 }
 
@@ -46,7 +48,7 @@ struct LuaMembersTest : ::testing::Test {
         kzt::Probe::Dic.clear();
     }
     std::string Run(const std::string& code) {
-        lua.DoString("result = tostring((function() " + code + " end)())", "test");
+        lua.DoString("result = tostring(((function() " + code + " end)()))", "test");
         lua_getglobal(lua.L(), "result");
         std::string s = lua_tostring(lua.L(), -1);
         lua_pop(lua.L(), 1);
