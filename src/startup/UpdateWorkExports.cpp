@@ -47,13 +47,6 @@ int LuaGetWebData(lua_State* L) {
     return 1;
 }
 
-// A host reference to a raw function, so an instance member can hand it out.
-engine::LuaFunction RawFunction(lua_State* L, lua_CFunction fn) {
-    lua_pushcfunction(L, fn);
-    engine::LuaFunction f = engine::luab::MakeFunction(L, -1);
-    lua_pop(L, 1);
-    return f;
-}
 
 // The script's callback gets (result, path) with the result converted as above.
 void CallWithResult(const engine::LuaFunction& callback, const UpdateWork::WebData& data, const std::string& path) {
