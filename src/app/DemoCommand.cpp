@@ -24,11 +24,17 @@
 #include "engine/core/Player.h"
 #include "engine/web/WebRequest.h"
 #include "net/testing/GameServer.h"
+#include "startup/ContentSignature.h"
 #include "telemetry/FirstRecordMsg.h"
 
 namespace kz9::app {
 namespace {
 namespace fs = std::filesystem;
+
+std::string ReadFileText(const fs::path& file) {
+    auto bytes = engine::ReadWholeFile(file);
+    return std::string(bytes.begin(), bytes.end());
+}
 using engine::Console;
 using engine::ConsoleLine;
 using engine::LogChannel;
@@ -213,6 +219,23 @@ int RunDemo(const DemoArgs& a) {
     for (const auto& h : hits) (h.status == 200 ? checks : failedFetches) += 1;
     std::printf("  (%d requests answered, %d refused or failed)\n", checks, failedFetches);
 
+    // The host fetched the signature and would have stopped on a bad one; the summary checks the
+    // served files once more with the key the host was given.
+    bool signatureFetched = false;
+    for (const auto& h : hits)
+        signatureFetched |= h.status == 200 && h.path == "/kz9demo/" + std::string(ContentSignature::FileName);
+    const auto publicKey = ContentSignature::PublicKeyOf(DemoContentKey(paths));
+    const auto signatures = ContentSignature::ParseFile(
+        ReadFileText(paths.updateRoot / ContentSignature::FileName), nullptr);
+    const bool signatureOk =
+        signatures && ContentSignature::Verify(
+                          {publicKey}, *signatures,
+                          ContentSignature::Message(ReadFileText(paths.updateRoot / "version.txt"),
+                                                    engine::ReadWholeFile(paths.updateRoot / kDemoServerVersion /
+                                                                          "cn" / "lua_first.ab")));
+    std::printf("content signature:\n  %s  %s, Ed25519 public key %s\n", ContentSignature::FileName,
+                signatureOk ? "signature ok" : "signature BAD", ContentSignature::KeyText(publicKey).c_str());
+
     auto bodies = game.ReceivedBodies();
     std::size_t errors = Console::Lines(LogChannel::Error).size();
     std::printf("console:\n  %zu error lines (the daily log is in %s)\n", errors, (paths.data / "log").string().c_str());
@@ -231,6 +254,8 @@ int RunDemo(const DemoArgs& a) {
     v.Require(events >= 1, "no newcomer event arrived");
     if (firstRun) v.Require(archives >= 2, "the first run did not download lua_first.ab and the content archive");
     else v.Require(archives == 0, "a run on a kept folder downloaded again");
+    v.Require(signatureFetched, "the host did not fetch version.txt.sig");
+    v.Require(signatureOk, "version.txt.sig does not sign the published content");
     if (a.mainDown) v.Require(backupServed, "the backup host served nothing while the main host was down");
     if (v.problems.empty()) {
         std::printf("result: ok\n");
