@@ -7,7 +7,9 @@
 
 #include "engine/core/BuildSettings.h"
 #include "engine/core/Player.h"
+#include "engine/core/StaticState.h"
 #include "engine/device/Device.h"
+#include "engine/java/JavaVm.h"
 #include "engine/store/Prefs.h"
 
 namespace kz9::app {
@@ -52,6 +54,9 @@ void PrepareHost(RunContext& ctx) {
     BuildSettings::Reset();
     if (!o.settings.empty()) BuildSettings::LoadFile(o.settings);
 
+    // After the settings file: it may name another class path.
+    if (o.java) java::JavaVm::EnableFromSettings();
+
     Device::Reset();
     if (!o.device.empty()) Device::LoadProfile(o.device);
 
@@ -66,6 +71,11 @@ void PrepareHost(RunContext& ctx) {
     Device::UseDataFolder(o.data);
     ctx.dataDir = Device::Profile().dataPath;
     Prefs::Open(Prefs::PathIn(ctx.dataDir.string()));
+
+    // Statics that take a value from the build settings or the writable folder read it again now
+    // that both are in force (data paths, XOR key, signing key, secret key, telemetry time-outs).
+    for (const char* state : {"FirstUtil", "NewerEventMgr", "CryptoUtil", "AppPerMonitoring"})
+        if (!StaticState::Reset(state)) throw std::logic_error(std::string("no static state named ") + state);
 
     if (!ctx.player) ctx.player = std::make_unique<engine::Player>();
 }
