@@ -100,7 +100,7 @@ TEST(ContentSignatureTest, ASignatureCoversTheVersionBytesAndTheArchive) {
 }
 
 TEST(ContentSignatureTest, SigningRefusesWhatIsNotAnEd25519PrivateKey) {
-    for (const std::string pem : {std::string(""), std::string("not a key"),
+    for (const std::string& pem : {std::string(""), std::string("not a key"),
                                   std::string("-----BEGIN PRIVATE KEY-----\nAAAA\n-----END PRIVATE KEY-----\n")}) {
         EXPECT_THROW(Sig::Sign(pem, "m"), std::runtime_error) << pem;
         EXPECT_THROW(Sig::PublicKeyOf(pem), std::runtime_error) << pem;

@@ -937,6 +937,79 @@ TEST_F(StartUpTest, SignedContentBootsOnlyWhatItsPublisherSigned) {
     }
 }
 
+// An update the running game asks for (StartInitInfos) that its publisher did not sign changes
+// nothing for the scripts that already run: the same Lua host keeps ticking them, and nothing new
+// reaches the script table or the download folder. A signed update afterwards is taken as usual.
+TEST_F(StartUpTest, ARefusedUpdateLeavesTheRunningScriptsRunning) {
+    const auto publisher = ContentSignature::Generate();
+    const auto stranger = ContentSignature::Generate();
+    auto versionOf = [](const std::string& version, const Bytes& archive) {
+        return "version = " + version + "\nfirstVersion = " + CrcText(archive) + "\n";
+    };
+    auto sign = [](const std::string& pem, const std::string& text, const Bytes& archive) {
+        return ContentSignature::FileText({ContentSignature::Sign(pem, ContentSignature::Message(text, archive))});
+    };
+    const Bytes previous = test::MakeScriptArchive(
+        {{"First.FirstLua", "FIRST_SOURCE = 'previous'\nFRAMES = 0\nfunction Update() FRAMES = FRAMES + 1 end\n"}});
+    fx->ServerVersion("1.0.1", previous);
+    fx->ContentFile("cdnres/version.txt.sig", sign(publisher.privatePem, versionOf("1.0.1", previous), previous));
+    settings = {{"startup.contentPublicKey", ContentSignature::KeyText(publisher.publicKey)}};
+    WriteOldOut("1.0.0", CrcText(fx->packageScripts));
+    Boot();
+    std::vector<UpdateWork::Stop> stops;
+    work->onStopped = [&stops](const UpdateWork::Stop& s) { stops.push_back(s); };
+    ASSERT_TRUE(RunToHandOver()) << ProgressLine() << "\n" << probe.Describe();
+    ASSERT_EQ(FirstScriptSource(), "previous");
+    const auto running = host->GetComponent<MainLua>();
+
+    const Bytes next = test::MakeScriptArchive(test::FirstScripts("next"));
+    const std::string nextVersion = versionOf("1.0.2", next);
+    const auto nextCrc = static_cast<std::uint32_t>(std::stoul(CrcText(next), nullptr, 16));
+    struct Case {
+        const char* name;
+        std::string served;     // version.txt
+        Bytes archive;          // 1.0.2/lua_first.ab
+        std::string signature;  // "": none served
+    };
+    const Case cases[] = {
+        {"changed version.txt", nextVersion + "note = x\n", next, sign(publisher.privatePem, nextVersion, next)},
+        {"changed archive", nextVersion, WithCrc(test::MakeScriptArchive(test::FirstScripts("tampered")), nextCrc),
+         sign(publisher.privatePem, nextVersion, next)},
+        {"signed by another key", nextVersion, next, sign(stranger.privatePem, nextVersion, next)},
+        {"missing signature", nextVersion, next, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fx->ContentFile("cdnres/version.txt", c.served);
+        fx->ContentFile("cdnres/1.0.2/lua_first.ab", c.archive);
+        fx->ContentFile("cdnres-bak/1.0.2/lua_first.ab", c.archive);
+        if (c.signature.empty()) fs::remove(fx->content / "cdnres/version.txt.sig");
+        else fx->ContentFile("cdnres/version.txt.sig", c.signature);
+        const std::size_t before = stops.size();
+        work->StartInitInfos();
+        ASSERT_TRUE(StepUntil(test::WhileServing([&] { return stops.size() > before; }), kMaxFrames))
+            << ProgressLine() << "\n" << probe.Describe();
+        EXPECT_EQ(stops.back().step, UpdateWork::StopStep::FirstSignature);
+        const std::string frames = LuaGlobal("FRAMES");
+        StepFrames(5);
+        EXPECT_EQ(host->GetComponent<MainLua>(), running);
+        EXPECT_EQ(FirstScriptSource(), "previous");
+        EXPECT_EQ(std::stoi(LuaGlobal("FRAMES")), std::stoi(frames) + 5) << "the running scripts are still ticked";
+        EXPECT_EQ(MainLua::LuaDic.count("First.FirstLua"), 0u) << "nothing new in the script table";
+        EXPECT_EQ(Out("firstVersion.txt"), CrcText(previous));
+        EXPECT_EQ(Out("lua_first.ab"), std::string(previous.begin(), previous.end()));
+    }
+
+    fx->ContentFile("cdnres/version.txt", nextVersion);
+    fx->ContentFile("cdnres/version.txt.sig", sign(publisher.privatePem, nextVersion, next));
+    work->StartInitInfos();
+    ASSERT_TRUE(StepUntil(test::WhileServing([&] { return Out("firstVersion.txt") == CrcText(next); }), kMaxFrames))
+        << ProgressLine() << "\n" << probe.Describe();
+    StepFrames(5);
+    EXPECT_EQ(Out("lua_first.ab"), std::string(next.begin(), next.end()));
+    EXPECT_EQ(stops.size(), std::size(cases));
+}
+
 TEST_F(StartUpTest, TheSignatureComesFromTheHostThatServedTheVersionFile) {
     const auto publisher = ContentSignature::Generate();
     const Bytes server = test::MakeScriptArchive(test::FirstScripts("server"));
