@@ -831,7 +831,6 @@ TEST_F(StartUpTest, StopsAreToldWithTheStepTheUrlAndTheReason) {
     }
 }
 
-
 // `bytes` with four bytes appended so that its CRC-32 becomes `crc`: a CRC-32 is no proof of origin.
 Bytes WithCrc(Bytes bytes, std::uint32_t crc) {
     std::uint32_t table[256];
