@@ -18,6 +18,13 @@ pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 pkg_check_modules(EGL REQUIRED IMPORTED_TARGET egl)
 pkg_check_modules(GLES REQUIRED IMPORTED_TARGET glesv2)
 pkg_check_modules(GLFW IMPORTED_TARGET glfw3)
+pkg_check_modules(OPENAL REQUIRED IMPORTED_TARGET openal)
+pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
+find_package(ICU 72 REQUIRED COMPONENTS uc i18n)
+# The Java side: OpenJDK 17 (default-jdk-headless). JNI_CreateJavaVM comes from libjvm.
+set(JAVA_HOME /usr/lib/jvm/default-java CACHE PATH "The JDK the Java bridge embeds")
+find_package(JNI REQUIRED COMPONENTS JVM)
+find_package(Java 17 REQUIRED COMPONENTS Development)
 
 add_library(kz9_deps INTERFACE)
 add_library(kz9::deps ALIAS kz9_deps)
@@ -28,7 +35,8 @@ target_link_libraries(kz9_deps INTERFACE
   Threads::Threads ZLIB::ZLIB OpenSSL::Crypto OpenSSL::SSL CURL::libcurl SQLite::SQLite3
   Boost::json Boost::headers glm::glm
   PkgConfig::LUA PkgConfig::LIBZIP PkgConfig::PCRE2 PkgConfig::ISAL PkgConfig::FREETYPE
-  PkgConfig::HTTPLIB PkgConfig::EGL PkgConfig::GLES)
+  PkgConfig::HTTPLIB PkgConfig::OPENAL PkgConfig::SNDFILE ICU::uc ICU::i18n JNI::JNI JNI::JVM
+  PkgConfig::EGL PkgConfig::GLES)
 if(GLFW_FOUND)
   target_link_libraries(kz9_deps INTERFACE PkgConfig::GLFW)
   target_compile_definitions(kz9_deps INTERFACE KZ9_HAVE_GLFW=1)

@@ -5,9 +5,12 @@
 #include <stdexcept>
 #include <vector>
 
+#include "engine/audio/AudioSystem.h"
 #include "engine/core/BuildSettings.h"
 #include "engine/core/Player.h"
+#include "engine/core/StaticState.h"
 #include "engine/device/Device.h"
+#include "engine/java/JavaVm.h"
 #include "engine/store/Prefs.h"
 
 namespace kz9::app {
@@ -33,6 +36,7 @@ extern "C" void OnQuitSignal(int sig) { g_signal.store(sig); }
 RunContext::RunContext() = default;
 
 RunContext::~RunContext() {
+    AudioSystem::Close();  // finishes the recording
     player.reset();
     Prefs::Close();
 }
@@ -52,6 +56,9 @@ void PrepareHost(RunContext& ctx) {
     BuildSettings::Reset();
     if (!o.settings.empty()) BuildSettings::LoadFile(o.settings);
 
+    // After the settings file: it may name another class path.
+    if (o.java) java::JavaVm::EnableFromSettings();
+
     Device::Reset();
     if (!o.device.empty()) Device::LoadProfile(o.device);
 
@@ -67,7 +74,18 @@ void PrepareHost(RunContext& ctx) {
     ctx.dataDir = Device::Profile().dataPath;
     Prefs::Open(Prefs::PathIn(ctx.dataDir.string()));
 
+    // Statics that take a value from the build settings or the writable folder read it again now
+    // that both are in force (data paths, XOR key, signing key, secret key, telemetry time-outs).
+    for (const char* state : {"FirstUtil", "NewerEventMgr", "CryptoUtil", "AppPerMonitoring"})
+        if (!StaticState::Reset(state)) throw std::logic_error(std::string("no static state named ") + state);
+
     if (!ctx.player) ctx.player = std::make_unique<engine::Player>();
+    // Without a recording the mixer opens when the game first plays a sound.
+    if (!o.audioOut.empty()) {
+        AudioOptions audio;
+        audio.wavPath = o.audioOut;
+        AudioSystem::Open(audio);
+    }
 }
 
 int RunFrames(RunContext& ctx) {

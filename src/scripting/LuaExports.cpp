@@ -1,7 +1,9 @@
 // MainLua, LuaBehaviour and CommonVar as the scripts see them, and the text assets of the script table.
 #include "engine/assets/Asset.h"
+#include "engine/graphics/Font.h"
 #include "engine/lua/LuaExport.h"
 #include "scripting/CommonVar.h"
+#include "scripting/FmodUtil.h"
 #include "scripting/LuaBehaviour.h"
 #include "scripting/MainLua.h"
 
@@ -21,6 +23,9 @@ KZ9_LUA_EXPORTS(Scripting) {
     x.Class<MainLua>("MainLua")
         .Base<engine::Component>()
         .StaticProperty("Instance", [] { return MainLua::Instance(); })
+        .StaticProperty("Exists", [] { return MainLua::Exists(); }, [](bool v) { MainLua::set_Exists(v); })
+        .StaticProperty("Active", [] { return MainLua::Active(); })
+        .Property("CachedTransform", [](MainLua& c) { return std::static_pointer_cast<engine::Transform>(c.CachedTransform().shared_from_this()); })
         .StaticField("LuaDic", &MainLua::LuaDic)
         .StaticField("UIClickSound", &MainLua::UIClickSound)
         .Constant("TickCount", MainLua::TickCount)
@@ -38,11 +43,24 @@ KZ9_LUA_EXPORTS(Scripting) {
         .Base<engine::Component>()
         .Field("CsData", &LuaBehaviour::CsData)
         .Method("TryCall", &LuaBehaviour::TryCall)
+        .Method("CheckData", &LuaBehaviour::CheckData)
         .Method("CallOnWillRenderObject", &LuaBehaviour::CallOnWillRenderObject)
         .Method("ClearWillRenderObjectAction", &LuaBehaviour::ClearWillRenderObjectAction)
         .Method("OnValidate", &LuaBehaviour::OnValidate);
 
-    x.Class<CommonVar>("CommonVar").StaticField("IsQuitApp", &CommonVar::IsQuitApp);
+    x.Class<CommonVar>("CommonVar")
+        .StaticField("IsQuitApp", &CommonVar::IsQuitApp)
+        .StaticField("GameFont", &CommonVar::GameFont)
+        .StaticField("TitleFont", &CommonVar::TitleFont);
+
+    x.Class<FmodUtil>("FmodUtil")
+        .StaticMethod("Play", &FmodUtil::Play)
+        .StaticMethod("PlayOneShot", &FmodUtil::PlayOneShot)
+        .StaticMethod("PlayOneShot1", &FmodUtil::PlayOneShot1)
+        .StaticMethod("StopEvent", &FmodUtil::StopEvent)
+        .StaticMethod("SetVolume", &FmodUtil::SetVolume)
+        .StaticMethod("LoadBank", &FmodUtil::LoadBank)
+        .StaticMethod("UnloadBank", &FmodUtil::UnloadBank);
 }
 
 }  // namespace kz9
