@@ -11,6 +11,10 @@
 
 namespace kz9::engine {
 
+namespace {
+std::array<float, 4> RectKey(const Rect& r) { return {r.x, r.y, r.width, r.height}; }
+}  // namespace
+
 void Graphic::set_color(const Color& c) {
     if (c == color_) return;
     color_ = c;
@@ -45,6 +49,9 @@ void Graphic::SetAllDirty() {
 }
 
 const UIMesh& Graphic::mesh() {
+    // A rect its anchors or parent resized (a slider's fill) needs new vertices too.
+    if (!verticesDirty_)
+        if (auto* rt = rectTransform(); rt && RectKey(rt->rect()) != builtFor_) verticesDirty_ = true;
     if (verticesDirty_) Rebuild();
     return mesh_;
 }
@@ -55,6 +62,7 @@ void Graphic::Rebuild() {
     for (auto& c : gameObject().components())
         if (auto* m = dynamic_cast<IMeshModifier*>(c.get()); m && !c->IsDestroyed()) m->ModifyMesh(vh);
     mesh_ = std::move(vh.mesh());
+    if (auto* rt = rectTransform()) builtFor_ = RectKey(rt->rect());
     verticesDirty_ = false;
     ++meshVersion_;
 }

@@ -2,6 +2,7 @@
 // Base of everything drawn on a canvas: colour, material, pointer-hit flag and a mesh built by the
 // subclass (OnPopulateMesh), then rewritten by the object's mesh modifiers. The mesh is rebuilt
 // lazily: SetVerticesDirty queues a rebuild that the canvas update (or mesh()) performs.
+#include <array>
 #include <memory>
 
 #include "engine/core/Component.h"
@@ -61,6 +62,7 @@ private:
     std::shared_ptr<Material> material_;
     bool verticesDirty_ = true;
     UIMesh mesh_;
+    std::array<float, 4> builtFor_{};  // x, y, width and height of the rect the mesh was built for
     unsigned long long meshVersion_ = 0;
 };
 

@@ -14,6 +14,7 @@
 #include "engine/graphics/VisibilityGroup.h"
 #include "engine/graphics/gles/GlesDevice.h"
 #include "engine/gui/Canvas.h"
+#include "engine/gui/Image.h"
 #include "engine/gui/RectTransform.h"
 #include "engine/gui/Text.h"
 
@@ -365,6 +366,20 @@ TEST_F(PixelTest, UiTextIsDrawnWhereTheGeneratorLaidItOut) {
     EXPECT_GT(Pixel(cx, cy).r, 200) << "the middle of the glyph";
     EXPECT_LT(Pixel(static_cast<int>(std::max(a.x, b.x)) + 4, cy).r, 20) << "right of the glyph";
     EXPECT_LT(Pixel(cx, static_cast<int>(std::max(a.y, b.y)) + 4).r, 20) << "above the glyph";
+}
+
+TEST_F(PixelTest, UiImageIsRedrawnAtItsNewSizeWhenItsRectChanges) {
+    auto canvasGo = GameObject::CreateWith<RectTransform>("Canvas");
+    canvasGo->AddComponent<Canvas>();
+    auto go = GameObject::CreateWith<RectTransform>("Bar", canvasGo);
+    RectOf(*go)->set_sizeDelta({20, 20});
+    go->AddComponent<Image>();
+    Step();
+    EXPECT_TRUE(Near(Pixel(64, 64), {255, 255, 255, 255}));
+    EXPECT_TRUE(Near(Pixel(94, 64), {0, 0, 0, 255})) << "outside the small bar";
+    RectOf(*go)->set_sizeDelta({100, 20});  // as a slider's fill grows
+    Step();
+    EXPECT_TRUE(Near(Pixel(94, 64), {255, 255, 255, 255})) << "inside the grown bar";
 }
 
 TEST_F(PixelTest, ShaderThatDoesNotCompileLogsFileAndLineOnceAndDrawsMagenta) {
