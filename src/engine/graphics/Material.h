@@ -60,10 +60,11 @@ public:
     std::uint64_t keywordsVersion() const { return keywordsVersion_; }
     int renderQueue = 3000;
 
-    // For devices: the shader variant this material last drew with on one device, valid while both
-    // keyword versions hold (a copy of the material starts without one).
+    // For devices: the shader variant (and pass) this material last drew with on one device, valid
+    // while both keyword versions hold (a copy of the material starts without one).
     struct VariantCache {
         std::uint64_t device = 0, keywords = 0, globalKeywords = 0;
+        int pass = 0;
         void* program = nullptr;
     };
     VariantCache& variantCache() const { return variantCache_; }

@@ -38,13 +38,23 @@ Shader::Shader(std::string name, std::string file, std::string source)
     set_name(std::move(name));
     std::istringstream in(source_);
     std::string line;
+    RenderState shared;
+    RenderState* state = &shared;  // what state pragmas set: the shared defaults, then each pass's
+    bool inCode = false;           // inside a vertex or fragment part
     while (std::getline(in, line)) {
         std::istringstream words(line);
         std::string hash, what;
         words >> hash >> what;
         if (hash != "#pragma") continue;
         std::string v;
-        if (what == "vertex") break;
+        if (what == "pass") {
+            passes_.push_back(shared);
+            state = &passes_.back();
+            inCode = false;
+            continue;
+        }
+        if (what == "vertex" || what == "fragment") inCode = true;
+        if (inCode) continue;
         if (what == "multi_compile")
             while (words >> v) declared_.insert(v);
         else if (what == "queue") words >> queue_;
@@ -58,11 +68,12 @@ Shader::Shader(std::string name, std::string file, std::string source)
         }
         else if (what == "blend") {
             words >> v;
-            state_.blend = v == "alpha" ? RenderState::Blend::Alpha : v == "add" ? RenderState::Blend::Add : RenderState::Blend::Off;
-        } else if (what == "zwrite") { words >> v; state_.zwrite = v != "off"; }
-        else if (what == "ztest") { words >> v; state_.ztestAlways = v == "always"; }
-        else if (what == "cull") { words >> v; state_.cullBack = v != "off"; }
+            state->blend = v == "alpha" ? RenderState::Blend::Alpha : v == "add" ? RenderState::Blend::Add : RenderState::Blend::Off;
+        } else if (what == "zwrite") { words >> v; state->zwrite = v != "off"; }
+        else if (what == "ztest") { words >> v; state->ztestAlways = v == "always"; }
+        else if (what == "cull") { words >> v; state->cullBack = v != "off"; }
     }
+    if (passes_.empty()) passes_.push_back(shared);
 }
 
 std::shared_ptr<Shader> Shader::Find(const std::string& name) {
@@ -97,7 +108,7 @@ std::vector<std::string> Shader::VariantKeywords(const std::set<std::string>& ma
     return out;
 }
 
-std::string Shader::StageSource(bool fragment, const std::vector<std::string>& keywords) const {
+std::string Shader::StageSource(bool fragment, const std::vector<std::string>& keywords, int pass) const {
     std::ostringstream out;
     out << "#version 320 es\n";
     out << (fragment ? "#define KZ9_FRAGMENT 1\n" : "#define KZ9_VERTEX 1\n");
@@ -106,6 +117,7 @@ std::string Shader::StageSource(bool fragment, const std::vector<std::string>& k
     std::istringstream in(source_);
     std::string line;
     enum { Shared, Vertex, Fragment } part = Shared;
+    int at = -1;  // the pass the line belongs to; -1 before the first (shared by all)
     while (std::getline(in, line)) {
         std::istringstream words(line);
         std::string hash, what;
@@ -113,9 +125,12 @@ std::string Shader::StageSource(bool fragment, const std::vector<std::string>& k
         bool keep = true;
         if (hash == "#pragma") {
             keep = false;
-            if (what == "vertex") part = Vertex;
+            if (what == "pass") {
+                ++at;
+                part = Shared;
+            } else if (what == "vertex") part = Vertex;
             else if (what == "fragment") part = Fragment;
-        } else if ((part == Vertex && fragment) || (part == Fragment && !fragment)) {
+        } else if ((part == Vertex && fragment) || (part == Fragment && !fragment) || (at >= 0 && at != pass)) {
             keep = false;
         }
         out << (keep ? line : std::string()) << '\n';

@@ -7,6 +7,9 @@
 //   #pragma multi_compile KZ9_A KZ9_B   keywords compiled as variants (each defined to 1 when enabled)
 //   #pragma property _Color 1 1 1 1     the value of a property nothing sets (one number: a float)
 //   #pragma vertex  ...  #pragma fragment  ...   (lines above "vertex" are shared by both parts)
+// A file of several passes starts each with "#pragma pass": what comes before the first one is shared
+// by every pass (its state pragmas are the passes' defaults), and each pass has its own state pragmas
+// and its own vertex and fragment parts. A file without the pragma is one pass.
 // Variants are compiled on first use. Global properties and keywords live here too.
 #include <cstdint>
 #include <memory>
@@ -42,15 +45,17 @@ public:
 
     const std::string& file() const { return file_; }
     int renderQueue() const { return queue_; }
-    const RenderState& state() const { return state_; }
+    int passCount() const { return static_cast<int>(passes_.size()); }
+    const RenderState& state(int pass = 0) const { return passes_[pass >= 0 && pass < passCount() ? pass : 0]; }
     const PropertySheet& defaults() const { return defaults_; }
     bool DeclaresKeyword(const std::string& k) const { return declared_.count(k) > 0; }
     // The enabled keywords that select a variant: the declared ones among the material's and the
     // global ones, sorted.
     std::vector<std::string> VariantKeywords(const std::set<std::string>& materialKeywords) const;
-    // The text of one stage for a variant: a version line, the keyword defines, then the file's lines
-    // with the other stage blanked, so the compiler's line numbers are the file's.
-    std::string StageSource(bool fragment, const std::vector<std::string>& keywords) const;
+    // The text of one stage of a pass for a variant: a version line, the keyword defines, then the
+    // file's lines with the other stage and the other passes blanked, so the compiler's line numbers
+    // are the file's.
+    std::string StageSource(bool fragment, const std::vector<std::string>& keywords, int pass = 0) const;
 
     // ---- global properties and keywords ----
     static void SetGlobalFloat(const std::string& name, float v);
@@ -72,7 +77,7 @@ private:
     std::string source_;
     std::set<std::string> declared_;
     int queue_ = 2000;
-    RenderState state_;
+    std::vector<RenderState> passes_;
     PropertySheet defaults_;
 };
 

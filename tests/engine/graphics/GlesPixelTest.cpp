@@ -74,6 +74,26 @@ uniform sampler2D _Second;
 out vec4 kz9_Out;
 void main() { kz9_Out = vec4(texture(_MainTex, vec2(0.5)).r, texture(_Second, vec2(0.5)).g, 0.0, 1.0); }
 )";
+// Two passes over one shared vertex part: red, then green added to what is there.
+const char* kTwoPasses = R"(#pragma ztest always
+#pragma cull off
+precision mediump float;
+#pragma pass
+#pragma vertex
+layout(location = 0) in vec3 kz9_Position;
+void main() { gl_Position = vec4(kz9_Position.xy, 0.0, 1.0); }
+#pragma fragment
+out vec4 kz9_Out;
+void main() { kz9_Out = vec4(0.8, 0.0, 0.0, 1.0); }
+#pragma pass
+#pragma blend add
+#pragma vertex
+layout(location = 0) in vec3 kz9_Position;
+void main() { gl_Position = vec4(kz9_Position.xy, 0.0, 1.0); }
+#pragma fragment
+out vec4 kz9_Out;
+void main() { kz9_Out = vec4(0.0, 0.6, 0.0, 1.0); }
+)";
 // Line 9 of this file does not compile.
 const char* kBroken = R"(#pragma vertex
 layout(location = 0) in vec3 kz9_Position;
@@ -252,6 +272,28 @@ TEST_F(PixelTest, EachTextureOfAMaterialIsReadFromItsOwnUnit) {
     // Both textures uploaded and bound now: the second frame binds from the device's cache.
     list.Execute(gl, nullptr);
     EXPECT_TRUE(Near(Pixel(1, 1, target.get()), {200, 100, 0, 255}, 1));
+}
+
+TEST_F(PixelTest, BlitDrawsTheMaterialsPassWithThatPassesState) {
+    Shader::Register("KZ9/Test/TwoPasses", "tests/TwoPasses.glsl", kTwoPasses);
+    auto mat = std::make_shared<Material>("KZ9/Test/TwoPasses");
+    auto target = std::make_shared<RenderTexture>(4, 4);
+    struct Case {
+        std::vector<int> passes;
+        Color32 want;
+    };
+    const Case cases[] = {
+        {{0}, {204, 0, 0, 255}},
+        {{0, 1}, {204, 153, 0, 255}},      // the second pass adds its green
+        {{0, 1, 1}, {204, 255, 0, 255}},   // and again, up to full
+        {{0, 2}, {204, 0, 0, 255}},        // a pass the shader does not have draws nothing
+    };
+    for (const auto& c : cases) {
+        CommandBuffer list;
+        for (int pass : c.passes) list.BlitTexture(Texture2D::White(), target, mat, pass);
+        list.Execute(gl, nullptr);
+        EXPECT_TRUE(Near(Pixel(1, 1, target.get()), c.want, 2)) << c.passes.size() << " blits";
+    }
 }
 
 TEST_F(PixelTest, ThreeDTextureIsSampledAtTheChosenVoxels) {

@@ -113,6 +113,7 @@ std::string WithFile(const std::string& log, const std::string& file) {
 struct GlesDevice::Program {
     GLuint program = 0;
     const Shader* shader = nullptr;  // the shader drawn (the error shader after a failure)
+    RenderState state;               // its pass's
     struct Uniform {
         GLint location;
         GLenum type;
@@ -396,9 +397,9 @@ void GlesDevice::Clear(bool color, bool depth, const Color& c) {
     if (bits) glClear(bits);
 }
 
-GlesDevice::Program& GlesDevice::ProgramFor(const Shader& shader, const std::vector<std::string>& keywords) {
+GlesDevice::Program& GlesDevice::ProgramFor(const Shader& shader, const std::vector<std::string>& keywords, int pass) {
     // By the shader object, not its name: a shader registered again under a name gets new programs.
-    std::string key = std::to_string(shader.instanceId()) + ' ' + shader.name();
+    std::string key = std::to_string(shader.instanceId()) + ' ' + shader.name() + " pass " + std::to_string(pass);
     for (const auto& k : keywords) key += ' ' + k;
     if (auto it = programs_.find(key); it != programs_.end()) return *it->second;
 
@@ -412,9 +413,9 @@ GlesDevice::Program& GlesDevice::ProgramFor(const Shader& shader, const std::vec
         if (!ok) log += InfoLog(s, false);
         return s;
     };
-    auto build = [&](const Shader& s, const std::vector<std::string>& kw, std::string& log) -> GLuint {
-        GLuint vs = compile(GL_VERTEX_SHADER, s.StageSource(false, kw), log);
-        GLuint fs = compile(GL_FRAGMENT_SHADER, s.StageSource(true, kw), log);
+    auto build = [&](const Shader& s, const std::vector<std::string>& kw, int pass, std::string& log) -> GLuint {
+        GLuint vs = compile(GL_VERTEX_SHADER, s.StageSource(false, kw, pass), log);
+        GLuint fs = compile(GL_FRAGMENT_SHADER, s.StageSource(true, kw, pass), log);
         GLuint p = 0;
         if (log.empty()) {
             p = glCreateProgram();
@@ -437,7 +438,8 @@ GlesDevice::Program& GlesDevice::ProgramFor(const Shader& shader, const std::vec
     auto prog = std::make_unique<Program>();
     std::string log;
     prog->shader = &shader;
-    prog->program = build(shader, keywords, log);
+    prog->state = shader.state(pass);
+    prog->program = build(shader, keywords, pass, log);
     if (!prog->program) {
         lastShaderLog_ = WithFile(log, shader.file());
         std::string oneLine = lastShaderLog_;
@@ -447,7 +449,8 @@ GlesDevice::Program& GlesDevice::ProgramFor(const Shader& shader, const std::vec
         const Shader& error = *Shader::ErrorShader();
         std::string errorLog;
         prog->shader = &error;
-        prog->program = build(error, {}, errorLog);
+        prog->state = error.state();
+        prog->program = build(error, {}, 0, errorLog);
     }
     // What the program reads: uniforms (samplers get units) and storage blocks.
     GLint count = 0;
@@ -729,14 +732,15 @@ void GlesDevice::Draw(const DrawCall& call) {
     // The material's variant, looked up again only after a keyword change.
     auto& variant = call.material->variantCache();
     if (variant.device != m.serial || variant.keywords != call.material->keywordsVersion() ||
-        variant.globalKeywords != Shader::GlobalKeywordsVersion()) {
+        variant.globalKeywords != Shader::GlobalKeywordsVersion() || variant.pass != call.pass) {
         const Shader& shader = *call.material->shader();
-        variant = {m.serial, call.material->keywordsVersion(), Shader::GlobalKeywordsVersion(),
-                   &ProgramFor(shader, shader.VariantKeywords(call.material->keywords()))};
+        if (call.pass < 0 || call.pass >= shader.passCount()) return;  // no such pass: nothing to draw
+        variant = {m.serial, call.material->keywordsVersion(), Shader::GlobalKeywordsVersion(), call.pass,
+                   &ProgramFor(shader, shader.VariantKeywords(call.material->keywords()), call.pass)};
     }
     Program& p = *static_cast<Program*>(variant.program);
     UseProgram(p.program);
-    ApplyState(p.shader->state());
+    ApplyState(p.state);
     BindProperties(p, &call, call.material, nullptr);
     UseMesh(*call.mesh);
     const void* indices = reinterpret_cast<void*>(static_cast<std::uintptr_t>(sub.indexStart) * 4);
@@ -784,8 +788,11 @@ void GlesDevice::Draw(const DrawCall& call) {
         for (GLuint i = 0; i < 4; ++i) glDisableVertexAttribArray(kInstance + i);
 }
 
-void GlesDevice::Blit(const Texture* source, const RenderTexture* target, const Material* material, int /*pass*/) {
+void GlesDevice::Blit(const Texture* source, const RenderTexture* target, const Material* material, int pass) {
     auto& m = *impl_;
+    const Shader& shader = material ? *material->shader() : *Shader::Find("KZ9/Internal/Copy");
+    if (!material) pass = 0;
+    if (pass < 0 || pass >= shader.passCount()) return;  // no such pass: nothing to draw
     // Reading the target being drawn is undefined: copy it first.
     std::shared_ptr<RenderTexture> copy;
     if (target) EnsureTarget(*target);
@@ -799,10 +806,9 @@ void GlesDevice::Blit(const Texture* source, const RenderTexture* target, const 
         source = copy.get();
     }
     BindTarget(target);
-    const Shader& shader = material ? *material->shader() : *Shader::Find("KZ9/Internal/Copy");
-    Program& p = ProgramFor(shader, material ? shader.VariantKeywords(material->keywords()) : std::vector<std::string>{});
+    Program& p = ProgramFor(shader, material ? shader.VariantKeywords(material->keywords()) : std::vector<std::string>{}, pass);
     UseProgram(p.program);
-    ApplyState(p.shader->state());
+    ApplyState(p.state);
     BindProperties(p, nullptr, material, source);
     // Blits have no object: the instance matrix a mesh draw left as the constant goes back to one.
     for (GLuint c = 0; c < 4; ++c) glVertexAttrib4f(kInstance + c, c == 0, c == 1, c == 2, c == 3);

@@ -55,7 +55,7 @@ private:
     GlesDevice();
     void Init();
     struct Program;
-    Program& ProgramFor(const Shader& shader, const std::vector<std::string>& keywords);
+    Program& ProgramFor(const Shader& shader, const std::vector<std::string>& keywords, int pass);
     void UseMesh(const Mesh& mesh);
     unsigned TextureName(const Texture* t, bool is3D, unsigned unit);
     unsigned BufferName(const GraphicsBuffer& b);
