@@ -75,10 +75,12 @@ void BM_Million_Instanced1023(benchmark::State& state) {
 }
 BENCHMARK(BM_Million_Instanced1023)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_Million_OneIndirect(benchmark::State& state) {
+// The shader reads each matrix from the structured buffer (KZ9_INSTANCE_BUFFER) or, with
+// `attribute`, from the same buffer bound as the per-instance attribute stream.
+void Million_OneIndirect(benchmark::State& state, bool attribute) {
     auto& s = TheScene();
     auto mat = std::make_shared<Material>(*s.material);
-    mat->EnableKeyword("KZ9_INSTANCE_BUFFER");
+    if (!attribute) mat->EnableKeyword("KZ9_INSTANCE_BUFFER");
     MaterialPropertyBlock block;
     block.SetBuffer("_MatrixBuffer", s.matrixBuffer);
     CommandBuffer list;
@@ -90,7 +92,10 @@ void BM_Million_OneIndirect(benchmark::State& state) {
     state.counters["draws"] = 1;
     state.counters["instances/s"] = benchmark::Counter(kInstances, benchmark::Counter::kIsIterationInvariantRate);
 }
+void BM_Million_OneIndirect(benchmark::State& state) { Million_OneIndirect(state, false); }
 BENCHMARK(BM_Million_OneIndirect)->Unit(benchmark::kMillisecond)->UseRealTime();
+void BM_Million_OneIndirectAttribute(benchmark::State& state) { Million_OneIndirect(state, true); }
+BENCHMARK(BM_Million_OneIndirectAttribute)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Times `issue`, then waits for the GPU outside the timing.
 template <class F>
