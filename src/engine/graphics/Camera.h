@@ -1,6 +1,7 @@
 #pragma once
-// A camera as the host's scenes use it: the UI camera's projection. Nothing is drawn on the desktop
-// layer; the start-up sizes the UI camera to tall screens.
+// A camera: perspective or orthographic projection over the frame (the device profile's screen).
+#include <glm/mat4x4.hpp>
+
 #include "engine/core/Component.h"
 
 namespace kz9::engine {
@@ -13,6 +14,17 @@ public:
     bool orthographic = true;
     // Half the height of the view in world units, for an orthographic camera.
     float orthographicSize = 5.f;
+    float fieldOfView = 60.f;  // vertical, degrees
+    float nearClipPlane = 0.3f;
+    float farClipPlane = 1000.f;
+
+    // The size drawn into: the device profile's screen.
+    int pixelWidth() const;
+    int pixelHeight() const;
+    float aspect() const;
+    // World to view space (looking down -z, as clip conventions expect), and the projection.
+    glm::mat4 worldToCameraMatrix() const;
+    glm::mat4 projectionMatrix() const;
 };
 
 }  // namespace kz9::engine
