@@ -1,6 +1,7 @@
 #pragma once
 // A camera: perspective or orthographic projection over the frame (the device profile's screen).
 #include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
 
 #include "engine/core/Component.h"
 
@@ -25,6 +26,11 @@ public:
     // World to view space (looking down -z, as clip conventions expect), and the projection.
     glm::mat4 worldToCameraMatrix() const;
     glm::mat4 projectionMatrix() const;
+    // Viewport: 0..1 from the bottom left; screen: pixels from the bottom left; z = distance in front.
+    glm::vec3 WorldToViewportPoint(const glm::vec3& world) const;
+    glm::vec3 WorldToScreenPoint(const glm::vec3& world) const;
+    // The world point at view depth z on the ray through a viewport point.
+    glm::vec3 ViewportToWorldPoint(const glm::vec3& viewport) const;
 };
 
 }  // namespace kz9::engine

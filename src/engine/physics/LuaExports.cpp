@@ -41,6 +41,10 @@ KZ9_LUA_EXPORTS(EnginePhysics) {
                          int layerMask) { return Physics::Raycast(o, d, *hit, maxDistance, layerMask); })
         .StaticMethod("Raycast", [](const Ray& r, LuaOut<RaycastHit> hit, float maxDistance,
                                     int layerMask) { return Physics::Raycast(r, *hit, maxDistance, layerMask); })
+        .StaticMethod("Raycast", [](const glm::vec3& o, const glm::vec3& d, LuaOut<RaycastHit> hit) {
+            return Physics::Raycast(o, d, *hit);
+        })
+        .StaticMethod("Raycast", [](const Ray& r, LuaOut<RaycastHit> hit) { return Physics::Raycast(r, *hit); })
         .StaticMethod("SyncTransforms", &Physics::SyncTransforms);
 }
 

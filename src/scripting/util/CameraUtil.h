@@ -15,11 +15,6 @@ public:
     // draws textures the same way up as the frame, so the matrix passes through unchanged.
     static glm::mat4 GpuProjection(const glm::mat4& projection, bool renderIntoTexture);
     static glm::mat4 VPMatrix(const engine::Camera& camera, bool renderIntoTexture);
-    // Screen: pixels from the bottom left, z = distance in front of the camera.
-    static glm::vec3 WorldToScreenPoint(const engine::Camera& camera, const glm::vec3& world);
-    // Viewport: 0..1 from the bottom left, z = distance in front of the camera.
-    static glm::vec3 WorldToViewportPoint(const engine::Camera& camera, const glm::vec3& world);
-    static glm::vec3 ViewportToWorldPoint(const engine::Camera& camera, const glm::vec3& viewport);
 
     static int GetVPMatrixNoGc(lua_State* L);
     static int GetViewMatrixNoGc(lua_State* L);

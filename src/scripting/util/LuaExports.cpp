@@ -72,28 +72,6 @@ KZ9_LUA_EXPORTS(ScriptingUtil) {
     using glm::vec3;
     using U = LuaCallHostUtil;
 
-    if (!engine::luab::Slot<Camera>())
-        x.Class<Camera>("Engine.Camera")
-            .Base<Component>()
-            .Field("orthographic", &Camera::orthographic)
-            .Field("orthographicSize", &Camera::orthographicSize)
-            .Field("fieldOfView", &Camera::fieldOfView)
-            .Field("nearClipPlane", &Camera::nearClipPlane)
-            .Field("farClipPlane", &Camera::farClipPlane)
-            .Property("worldToCameraMatrix", &Camera::worldToCameraMatrix)
-            .Property("projectionMatrix", &Camera::projectionMatrix)
-            .Method("WorldToScreenPoint", [](const Camera& c, const vec3& p) { return CameraUtil::WorldToScreenPoint(c, p); })
-            .Method("WorldToViewportPoint", [](const Camera& c, const vec3& p) { return CameraUtil::WorldToViewportPoint(c, p); })
-            .Method("ViewportToWorldPoint", [](const Camera& c, const vec3& p) { return CameraUtil::ViewportToWorldPoint(c, p); });
-    if (!engine::luab::Slot<engine::RaycastResult>())
-        x.Class<engine::RaycastResult>("Engine.EventSystems.RaycastResult")
-            .Field("gameObject", &engine::RaycastResult::gameObject)
-            .Field("screenPosition", &engine::RaycastResult::screenPosition)
-            .Field("worldPosition", &engine::RaycastResult::worldPosition)
-            .Field("sortingOrder", &engine::RaycastResult::sortingOrder)
-            .Field("depth", &engine::RaycastResult::depth)
-            .Property("isValid", &engine::RaycastResult::isValid);
-
     x.Class<CameraUtil>("CameraUtil")
         .Raw("GetVPMatrixNoGc", &CameraUtil::GetVPMatrixNoGc)
         .Raw("GetViewMatrixNoGc", &CameraUtil::GetViewMatrixNoGc)
