@@ -141,7 +141,7 @@ void BM_RaycastTenThousandColliders(benchmark::State& state) {
     std::vector<R> rays(256);
     for (auto& r : rays) r = {{pos(rng), pos(rng), pos(rng)}, glm::normalize(glm::vec3(dir(rng), dir(rng), dir(rng)) + 1e-3f)};
     btCollisionWorld& world = PhysicsScene::Get().world();
-    const float length = 400;
+    const float length = 150;  // inside the world's bounds: both sides test the same segment
     std::size_t i = 0;
     int hits = 0;
     auto ours = [&] {
