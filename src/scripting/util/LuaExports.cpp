@@ -44,6 +44,10 @@ std::shared_ptr<Component> FindChildComponent(Transform& parent, const std::stri
     return node ? OwnOrDescendant(node->gameObject(), type.type) : nullptr;
 }
 
+// Registry keys of the list userdata last made for the shared buffer, and of that buffer.
+const char kHitListKey = 0;
+const char kHitBufferKey = 0;
+
 int RaycastAllNonAllocRaw(lua_State* L) {
     using engine::luab::Stack;
     const glm::vec3 origin = Stack<glm::vec3>::Get(L, 1), dir = Stack<glm::vec3>::Get(L, 2);
@@ -51,8 +55,24 @@ int RaycastAllNonAllocRaw(lua_State* L) {
     const int mask = static_cast<int>(luaL_checkinteger(L, 4));
     int count = 0;
     auto& hits = LuaCallHostUtil::RaycastAllNonAlloc(origin, dir, maxDistance, mask, count);
-    // The list holds the buffer it shows: a later InitRaycastHitArray cannot free it under a script.
-    Stack<std::vector<engine::RaycastHit>>::PushRef(L, hits, LuaCallHostUtil::_raycastHits);
+    // One list per buffer, made once: repeated queries create nothing on the script side. The list
+    // holds the buffer it shows, so a later InitRaycastHitArray cannot free it under a script.
+    // (The cached list keeps its buffer alive, so a new buffer never shares its address.)
+    bool cached = false;
+    lua_rawgetp(L, LUA_REGISTRYINDEX, &kHitBufferKey);
+    const bool same = lua_touserdata(L, -1) == static_cast<void*>(&hits);
+    lua_pop(L, 1);
+    if (same) {
+        cached = lua_rawgetp(L, LUA_REGISTRYINDEX, &kHitListKey) != LUA_TNIL;
+        if (!cached) lua_pop(L, 1);
+    }
+    if (!cached) {
+        Stack<std::vector<engine::RaycastHit>>::PushRef(L, hits, LuaCallHostUtil::_raycastHits);
+        lua_pushvalue(L, -1);
+        lua_rawsetp(L, LUA_REGISTRYINDEX, &kHitListKey);
+        lua_pushlightuserdata(L, &hits);
+        lua_rawsetp(L, LUA_REGISTRYINDEX, &kHitBufferKey);
+    }
     lua_pushinteger(L, count);
     return 2;
 }

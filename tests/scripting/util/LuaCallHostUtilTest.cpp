@@ -21,6 +21,7 @@
 #include "scripting/util/LuaCallHostUtil.h"
 #include "startup/Log.h"
 #include "startup/FirstUtil.h"
+#include "support/LuaAllocCounter.h"
 #include "support/TempDir.h"
 
 namespace kz9 {
@@ -95,6 +96,19 @@ TEST_F(LuaCallHostUtilTest, SharedHitBufferIsReusedReplacedAndRequired) {
     EXPECT_NE(U::_raycastHits, first);
     EXPECT_EQ(U::_raycastHits->size(), 16u);
     EXPECT_TRUE(True("count == 2 and hits.Length == 16 and hits[1].collider.gameObject.name == 'far'"));
+    // Queries into the same buffer hand back the same list and create nothing on the script side.
+    lua.DoString(R"(
+        o, d = Engine.Vector3(0, 0, 0), Engine.Vector3(0, 0, 1)
+        function __loop() for i = 1, 10000 do local h, n = LuaCallHostUtil.RaycastAllNonAlloc(o, d, 100, -1) end end
+        __loop()
+    )");
+    EXPECT_TRUE(True("rawequal(LuaCallHostUtil.RaycastAllNonAlloc(o, d, 100, -1), hits)"));
+    {
+        lua_getglobal(lua.L(), "__loop");
+        test::LuaAllocCounter counter(lua.L());
+        ASSERT_EQ(lua_pcall(lua.L(), 0, 0, 0), LUA_OK);
+        EXPECT_EQ(counter.count(), 0);
+    }
     // A hit a script still holds outlives a new buffer.
     U::InitRaycastHitArray(4);
     lua_gc(lua.L(), LUA_GCCOLLECT);

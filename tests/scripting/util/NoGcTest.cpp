@@ -10,26 +10,10 @@
 #include "engine/lua/LuaState.h"
 #include "scripting/util/TransformUtil.h"
 #include "support/EngineTest.h"
+#include "support/LuaAllocCounter.h"
 
 namespace kz9 {
 namespace {
-
-// Counts every allocation or growth the Lua state asks its allocator for.
-struct CountingAlloc {
-    lua_Alloc inner = nullptr;
-    void* innerUd = nullptr;
-    long long count = 0;
-    static void* Fn(void* ud, void* ptr, size_t osize, size_t nsize) {
-        auto* self = static_cast<CountingAlloc*>(ud);
-        if (nsize > 0 && (ptr == nullptr || nsize > osize)) ++self->count;
-        return self->inner(self->innerUd, ptr, osize, nsize);
-    }
-    void Install(lua_State* L) {
-        inner = lua_getallocf(L, &innerUd);
-        lua_setallocf(L, &Fn, this);
-    }
-    void Remove(lua_State* L) { lua_setallocf(L, inner, innerUd); }
-};
 
 class NoGcTest : public test::EngineTest {
 protected:
@@ -145,22 +129,23 @@ TEST_F(NoGcTest, TenThousandCallsAllocateNothing) {
         lua.DoString("__loop()");  // warm: the first call may fill caches
         lua_State* L = lua.L();
         lua_getglobal(L, "__loop");
-        CountingAlloc counter;
-        counter.Install(L);
-        const int rc = lua_pcall(L, 0, 0, 0);
-        counter.Remove(L);
+        long long allocations = 0;
+        int rc = 0;
+        {
+            test::LuaAllocCounter counter(L);
+            rc = lua_pcall(L, 0, 0, 0);
+            allocations = counter.count();
+        }
         ASSERT_EQ(rc, LUA_OK) << lua_tostring(L, -1);
-        EXPECT_EQ(counter.count, 0);
+        EXPECT_EQ(allocations, 0);
     }
     // The ordinary call that returns a new value does allocate: the counter sees allocations.
     lua.DoString("function __loop() for i = 1, 10000 do local x = node.position end end");
     lua_State* L = lua.L();
     lua_getglobal(L, "__loop");
-    CountingAlloc counter;
-    counter.Install(L);
+    test::LuaAllocCounter counter(L);
     ASSERT_EQ(lua_pcall(L, 0, 0, 0), LUA_OK);
-    counter.Remove(L);
-    EXPECT_GE(counter.count, 10000);
+    EXPECT_GE(counter.count(), 10000);
 }
 
 TEST_F(NoGcTest, HostErrorsBecomePrefixedLuaErrors) {
