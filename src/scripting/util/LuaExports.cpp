@@ -2,6 +2,7 @@
 #include "engine/core/StaticState.h"
 #include "engine/core/Transform.h"
 #include "engine/graphics/Camera.h"
+#include "engine/graphics/Color.h"
 #include "engine/gui/EventData.h"
 #include "engine/gui/EventSystem.h"
 #include "engine/gui/RectTransform.h"
@@ -75,6 +76,102 @@ int RaycastAllNonAllocRaw(lua_State* L) {
     }
     lua_pushinteger(L, count);
     return 2;
+}
+
+// GetCsArray(type, length): a zero-filled host list of the element type, named by its type table
+// (Engine.Vector3) or, for plain values, by name ("int", "float", "double", "string").
+// Every field zero, as a fresh array of the type holds (a colour's alpha and a plane's normal too).
+template <class E>
+E Zero() {
+    if constexpr (std::is_same_v<E, glm::mat4>) {
+        return glm::mat4(0.f);
+    } else if constexpr (std::is_same_v<E, glm::quat>) {
+        return glm::quat(0.f, 0.f, 0.f, 0.f);
+    } else if constexpr (std::is_same_v<E, engine::Color>) {
+        return engine::Color(0, 0, 0, 0);
+    } else if constexpr (std::is_same_v<E, engine::Color32>) {
+        return engine::Color32(0, 0, 0, 0);
+    } else if constexpr (std::is_same_v<E, engine::Plane>) {
+        engine::Plane p;
+        p.normal = glm::vec3(0.f);
+        return p;
+    } else if constexpr (std::is_same_v<E, engine::Ray>) {
+        engine::Ray r;
+        r.direction = glm::vec3(0.f);
+        return r;
+    } else {
+        return E{};
+    }
+}
+
+template <class E>
+std::vector<E> ZeroList(int n) {
+    return std::vector<E>(static_cast<std::size_t>(std::max(0, n)), Zero<E>());
+}
+
+template <class E>
+void PushZeroList(lua_State* L, std::size_t n) {
+    engine::luab::Stack<std::vector<E>>::Push(L, std::vector<E>(n, Zero<E>()));
+}
+
+using ListMaker = void (*)(lua_State*, std::size_t);
+
+ListMaker ListMakerFor(const std::string& name) {
+    static const std::pair<const char*, ListMaker> kMakers[] = {
+        {"int", &PushZeroList<int>},
+        {"float", &PushZeroList<float>},
+        {"double", &PushZeroList<double>},
+        {"string", &PushZeroList<std::string>},
+        {"Engine.Vector2", &PushZeroList<glm::vec2>},
+        {"Engine.Vector3", &PushZeroList<glm::vec3>},
+        {"Engine.Vector4", &PushZeroList<glm::vec4>},
+        {"Engine.Quaternion", &PushZeroList<glm::quat>},
+        {"Engine.Color", &PushZeroList<engine::Color>},
+        {"Engine.Color32", &PushZeroList<engine::Color32>},
+        {"Engine.Matrix4x4", &PushZeroList<glm::mat4>},
+        {"Engine.Bounds", &PushZeroList<engine::Bounds>},
+        {"Engine.Ray", &PushZeroList<engine::Ray>},
+        {"Engine.Plane", &PushZeroList<engine::Plane>},
+    };
+    for (const auto& [n, make] : kMakers)
+        if (name == n) return make;
+    return nullptr;
+}
+
+int GetCsArrayRaw(lua_State* L) {
+    std::string name;
+    if (lua_type(L, 1) == LUA_TSTRING) {
+        name = lua_tostring(L, 1);
+    } else if (const engine::luab::TypeInfo* t = engine::luab::TypeFromLua(L, 1)) {
+        name = t->name;
+    } else {
+        return luaL_argerror(L, 1, "element type expected (a type table or a type name)");
+    }
+    const lua_Integer n = luaL_checkinteger(L, 2);
+    if (n < 0) return luaL_argerror(L, 2, "length must not be negative");
+    const ListMaker make = ListMakerFor(name);
+    if (!make) return luaL_error(L, "GetCsArray: no typed arrays of %s", name.c_str());
+    make(L, static_cast<std::size_t>(n));
+    return 1;
+}
+
+// EditorLoadAsset(path, callback): a routine for the scripts' coroutine runners. Its first resume
+// calls callback(nil) and ends; there is no editor asset database on the device.
+int EditorLoadAssetStep(lua_State* L) {
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_pushnil(L);
+    lua_call(L, 1, 0);
+    return 0;
+}
+
+int EditorLoadAssetRaw(lua_State* L) {
+    luaL_checkstring(L, 1);
+    luaL_checktype(L, 2, LUA_TFUNCTION);
+    lua_State* co = lua_newthread(L);
+    lua_pushvalue(L, 2);
+    lua_pushcclosure(L, &EditorLoadAssetStep, 1);
+    lua_xmove(L, co, 1);
+    return 1;
 }
 
 UpdateWork& Work() {
@@ -196,9 +293,11 @@ KZ9_LUA_EXPORTS(ScriptingUtil) {
         .StaticMethod("CalculateObliqueMatrix", &U::CalculateObliqueMatrix)
         .StaticMethod("TestPlanesAABB", &U::TestPlanesAABB)
         .StaticMethod("CalculateLightCameraFrustom", &U::CalculateLightCameraFrustom)
-        .StaticMethod("GetVector3Array", [](int n) { return std::vector<vec3>(static_cast<std::size_t>(std::max(0, n))); })
-        .StaticMethod("GetPlaneArray", [](int n) { return std::vector<engine::Plane>(static_cast<std::size_t>(std::max(0, n))); })
-        .StaticMethod("GetMatrixArray", [](int n) { return std::vector<mat4>(static_cast<std::size_t>(std::max(0, n)), mat4(0.f)); })
+        .Raw("EditorLoadAsset", &EditorLoadAssetRaw)
+        .Raw("GetCsArray", &GetCsArrayRaw)
+        .StaticMethod("GetVector3Array", &ZeroList<vec3>)
+        .StaticMethod("GetPlaneArray", &ZeroList<engine::Plane>)
+        .StaticMethod("GetMatrixArray", &ZeroList<mat4>)
         .StaticMethod("CalculateFrustumCornersWorld", &U::CalculateFrustumCornersWorld)
         .StaticMethod("HandleTemplateLangReplace", [](GameObject* g) { LangUtil::HandlerTemplate(g); })
         .StaticMethod("ConvertStringToBytes", &U::ConvertStringToBytes)

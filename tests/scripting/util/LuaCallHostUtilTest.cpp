@@ -131,6 +131,48 @@ TEST_F(LuaCallHostUtilTest, RangeAndSizeChecksRaiseScriptErrors) {
     EXPECT_TRUE(True("LuaCallHostUtil.GetPlaneArray(6).Length == 6 and LuaCallHostUtil.GetMatrixArray(2).Length == 2"));
 }
 
+TEST_F(LuaCallHostUtilTest, TypedArraysAreZeroFilledAndWritable) {
+    struct Case {
+        const char* make;
+        const char* check;  // on `a`, the array made
+    };
+    const Case cases[] = {
+        {"GetCsArray(Engine.Vector3, 3)", "a.Length == 3 and a[2] == Engine.Vector3(0, 0, 0)"},
+        {"GetCsArray('Engine.Color', 2)", "a[1].r == 0 and a[1].a == 0"},
+        {"GetCsArray(Engine.Matrix4x4, 1)", "a[0]:Get(0, 0) == 0 and a[0]:Get(3, 3) == 0"},
+        {"GetCsArray(Engine.Plane, 1)", "a[0].normal == Engine.Vector3(0, 0, 0) and a[0].distance == 0"},
+        {"GetCsArray('int', 4)", "a.Length == 4 and a[3] == 0"},
+        {"GetCsArray('string', 2)", "a[0] == '' and a[1] == ''"},
+        {"GetCsArray('float', 0)", "a.Length == 0"},
+        {"GetPlaneArray(2)", "a[1].normal == Engine.Vector3(0, 0, 0)"},
+        {"GetMatrixArray(2)", "a.Length == 2 and a[1]:Get(0, 0) == 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.make);
+        lua.DoString(std::string("a = LuaCallHostUtil.") + c.make);
+        EXPECT_TRUE(True(c.check));
+    }
+    lua.DoString("a = LuaCallHostUtil.GetCsArray('int', 2); a[1] = 7");
+    EXPECT_TRUE(True("a[1] == 7 and a[0] == 0"));
+    EXPECT_NE(ErrorOf("LuaCallHostUtil.GetCsArray(Engine.GameObject, 2)").find("no typed arrays of Engine.GameObject"),
+              std::string::npos);
+    EXPECT_NE(ErrorOf("LuaCallHostUtil.GetCsArray('int', -1)").find("negative"), std::string::npos);
+    EXPECT_NE(ErrorOf("LuaCallHostUtil.GetCsArray(42, 1)").find("element type expected"), std::string::npos);
+}
+
+TEST_F(LuaCallHostUtilTest, EditorLoadAssetCallsBackWithNilOnItsFirstStep) {
+    lua.DoString(R"(
+        calls, got = 0, 'unset'
+        co = LuaCallHostUtil.EditorLoadAsset('Assets/any.prefab', function(asset) calls = calls + 1; got = asset end)
+        before = calls
+        ok1 = coroutine.resume(co)
+        ok2 = coroutine.resume(co)
+    )");
+    EXPECT_TRUE(True("before == 0 and ok1 and calls == 1 and got == nil"));
+    EXPECT_TRUE(True("coroutine.status(co) == 'dead' and not ok2 and calls == 1"));
+    EXPECT_NE(ErrorOf("LuaCallHostUtil.EditorLoadAsset('x')").find("function expected"), std::string::npos);
+}
+
 TEST_F(LuaCallHostUtilTest, Strings) {
     EXPECT_LT(U::StringCompare("1.10", "1.9"), 0);
     EXPECT_GT(U::StringCompare("1.9", "1.10"), 0);
