@@ -9,6 +9,7 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <string_view>
 #include <vector>
 
 #include "engine/assets/Picture.h"
@@ -274,8 +275,9 @@ std::string LangUtil::HandlerLua(const std::string& lua) {
         // A literal whose line holds "Log." before it is left alone; so is everything after it on
         // that line, so the search goes on at the next line.
         const std::size_t lineStart = start == 0 ? 0 : lua.rfind('\n', start - 1) + 1;
-        const std::size_t log = lua.find("Log.", lineStart);
-        if (log != std::string::npos && log + 4 <= start) {
+        // Only the text before the literal on its line: a search to the end would make a large
+        // file quadratic.
+        if (std::string_view(lua).substr(lineStart, start - lineStart).find("Log.") != std::string_view::npos) {
             const std::size_t nl = lua.find('\n', start);
             if (nl == std::string::npos) break;
             at = nl + 1;

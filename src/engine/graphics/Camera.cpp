@@ -4,6 +4,8 @@
 #include <glm/ext/matrix_transform.hpp>
 #include <glm/matrix.hpp>
 
+#include <cmath>
+
 #include "engine/core/Transform.h"
 #include "engine/device/Device.h"
 
@@ -42,13 +44,11 @@ glm::vec3 Camera::WorldToScreenPoint(const glm::vec3& world) const {
 }
 
 glm::vec3 Camera::ViewportToWorldPoint(const glm::vec3& viewport) const {
-    const glm::mat4 proj = projectionMatrix();
-    const glm::mat4 inv = glm::inverse(proj * worldToCameraMatrix());
-    // The clip depth of view depth z, from projecting (0, 0, -z).
-    const glm::vec4 c = proj * glm::vec4(0, 0, -viewport.z, 1.f);
-    const float ndcZ = c.w != 0 ? c.z / c.w : 0.f;
-    const glm::vec4 p = inv * glm::vec4(viewport.x * 2.f - 1.f, viewport.y * 2.f - 1.f, ndcZ, 1.f);
-    return p.w != 0 ? glm::vec3(p) / p.w : glm::vec3(p);
+    // The point in the camera's own space (x right, y up, z ahead), then out to the world: no
+    // matrix inverse per call.
+    const float halfH = orthographic ? orthographicSize : viewport.z * std::tan(glm::radians(fieldOfView) * 0.5f);
+    const glm::vec3 local((viewport.x * 2.f - 1.f) * halfH * aspect(), (viewport.y * 2.f - 1.f) * halfH, viewport.z);
+    return transform().TransformPoint(local);
 }
 
 }  // namespace kz9::engine
