@@ -32,10 +32,12 @@ glm::mat4 Camera::projectionMatrix() const {
 }
 
 glm::vec3 Camera::WorldToViewportPoint(const glm::vec3& world) const {
-    const glm::vec4 view = worldToCameraMatrix() * glm::vec4(world, 1.f);
-    const glm::vec4 clip = projectionMatrix() * view;
-    const float w = clip.w != 0 ? clip.w : 1.f;
-    return {clip.x / w * 0.5f + 0.5f, clip.y / w * 0.5f + 0.5f, -view.z};
+    // The projection worked out for one point: the same result as projectionMatrix() applied to
+    // the view-space point, without building the matrix per call.
+    const glm::vec3 local = transform().InverseTransformPoint(world);  // x right, y up, z ahead
+    const float halfH = orthographic ? orthographicSize : std::tan(glm::radians(fieldOfView) * 0.5f);
+    const float w = orthographic || local.z == 0 ? 1.f : local.z;
+    return {local.x / (halfH * aspect() * w) * 0.5f + 0.5f, local.y / (halfH * w) * 0.5f + 0.5f, local.z};
 }
 
 glm::vec3 Camera::WorldToScreenPoint(const glm::vec3& world) const {
