@@ -24,11 +24,17 @@
 #include "engine/core/Player.h"
 #include "engine/web/WebRequest.h"
 #include "net/testing/GameServer.h"
+#include "startup/ContentSignature.h"
 #include "telemetry/FirstRecordMsg.h"
 
 namespace kz9::app {
 namespace {
 namespace fs = std::filesystem;
+
+std::string ReadFileText(const fs::path& file) {
+    auto bytes = engine::ReadWholeFile(file);
+    return std::string(bytes.begin(), bytes.end());
+}
 using engine::Console;
 using engine::ConsoleLine;
 using engine::LogChannel;
@@ -46,8 +52,10 @@ struct DemoArgs {
 struct LiveLines {
     std::atomic<bool> finished{false};
     std::atomic<bool> failed{false};
+    std::atomic<bool> signatureChecked{false};  // the host verified a downloaded lua_first.ab
     static void Sink(const ConsoleLine& line, void* user) {
         auto* self = static_cast<LiveLines*>(user);
+        if (line.text.rfind("start-up: lua_first.ab signature ok", 0) == 0) self->signatureChecked = true;
         if (line.text.rfind("demo: ", 0) != 0) return;
         std::printf("  %s\n", line.text.c_str() + 6);
         std::fflush(stdout);
@@ -213,6 +221,27 @@ int RunDemo(const DemoArgs& a) {
     for (const auto& h : hits) (h.status == 200 ? checks : failedFetches) += 1;
     std::printf("  (%d requests answered, %d refused or failed)\n", checks, failedFetches);
 
+    // A downloaded lua_first.ab must have been verified by the host itself; the summary also checks
+    // the served files once more with the key the host was given (a kept folder downloads nothing).
+    bool signatureFetched = false, firstDownloaded = false;
+    for (const auto& h : hits) {
+        signatureFetched |= h.status == 200 && h.path == "/kz9demo/" + std::string(ContentSignature::FileName);
+        firstDownloaded |= h.status == 200 && h.path.ends_with("/lua_first.ab");
+    }
+    const auto publicKey = ContentSignature::PublicKeyOf(DemoContentKey(paths));
+    const auto signatures = ContentSignature::ParseFile(
+        ReadFileText(paths.updateRoot / ContentSignature::FileName), nullptr);
+    const bool signatureOk =
+        (!firstDownloaded || live.signatureChecked) && signatures &&
+        ContentSignature::Verify(
+                          {publicKey}, *signatures,
+                          ContentSignature::Message(ReadFileText(paths.updateRoot / "version.txt"),
+                                                    engine::ReadWholeFile(paths.updateRoot / kDemoServerVersion /
+                                                                          "cn" / "lua_first.ab")));
+    std::printf("content signature:\n  %s  %s, Ed25519 public key %s%s\n", ContentSignature::FileName,
+                signatureOk ? "signature ok" : "signature BAD", ContentSignature::KeyText(publicKey).c_str(),
+                firstDownloaded ? "; the host checked lua_first.ab before storing it" : "");
+
     auto bodies = game.ReceivedBodies();
     std::size_t errors = Console::Lines(LogChannel::Error).size();
     std::printf("console:\n  %zu error lines (the daily log is in %s)\n", errors, (paths.data / "log").string().c_str());
@@ -231,6 +260,9 @@ int RunDemo(const DemoArgs& a) {
     v.Require(events >= 1, "no newcomer event arrived");
     if (firstRun) v.Require(archives >= 2, "the first run did not download lua_first.ab and the content archive");
     else v.Require(archives == 0, "a run on a kept folder downloaded again");
+    v.Require(signatureFetched, "the host did not fetch version.txt.sig");
+    v.Require(!firstDownloaded || live.signatureChecked, "the host did not verify the downloaded lua_first.ab");
+    v.Require(signatureOk, "version.txt.sig does not sign the published content");
     if (a.mainDown) v.Require(backupServed, "the backup host served nothing while the main host was down");
     if (v.problems.empty()) {
         std::printf("result: ok\n");
