@@ -9,6 +9,7 @@
 #include "engine/assets/ArchiveMask.h"
 #include "engine/assets/ArchiveWriter.h"
 #include "engine/assets/Crc32.h"
+#include "engine/audio/SoundBank.h"
 #include "startup/ContentSignature.h"
 
 namespace kz9::app {
@@ -84,6 +85,7 @@ void BuildPackage(const fs::path& examples, const DemoPaths& paths, const DemoPo
     w.Add("assets/lua_first.ab", std::move(scripts));
     w.Add("assets/Android/firstui/firstloadingview.ab", LoadingArchive(examples));
     w.Add("assets/Android/lib/ttffont/gamefont.ab", FontArchive());
+    w.Add("assets/Banks/UI.bank", engine::PackBank(examples / "demo" / "sounds" / "UI"));
     w.WriteFile(paths.package);
 }
 

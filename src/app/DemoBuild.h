@@ -2,8 +2,8 @@
 // Builds the demo's installed package and content tree from examples/demo with the same archive,
 // masking and checksum code as `kz9 pack` and `kz9 publish`.
 //
-//   <dir>/app.zip                     the installed package (assets/...), rebuilt every run because the
-//                                     define file names this run's loopback ports
+//   <dir>/app.zip                     the installed package (assets/..., the sound bank Banks/UI.bank),
+//                                     rebuilt every run because the define file names this run's loopback ports
 //   <dir>/content/kz9demo/            the update root: check.txt, version.txt, version.txt.sig,
 //                                     serverlist.txt, <V>/cn/lua_first.ab, <V>/cn/files.txt,
 //                                     <V>/cn/demo/extra.ab

@@ -20,8 +20,14 @@
 #include "app/RunContext.h"
 #include "engine/assets/ArchiveWriter.h"
 #include "engine/assets/Crc32.h"
+#include "engine/audio/Recording.h"
 #include "engine/console/Console.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Player.h"
+#include "engine/gui/Canvas.h"
+#include "engine/gui/EventSystem.h"
+#include "engine/gui/Image.h"
+#include "engine/gui/RectTransform.h"
 #include "engine/web/WebRequest.h"
 #include "net/testing/GameServer.h"
 #include "startup/ContentSignature.h"
@@ -52,6 +58,7 @@ struct DemoArgs {
 struct LiveLines {
     std::atomic<bool> finished{false};
     std::atomic<bool> failed{false};
+    std::atomic<bool> tapAsked{false};
     std::atomic<bool> signatureChecked{false};  // the host verified a downloaded lua_first.ab
     static void Sink(const ConsoleLine& line, void* user) {
         auto* self = static_cast<LiveLines*>(user);
@@ -61,7 +68,36 @@ struct LiveLines {
         std::fflush(stdout);
         if (line.text.rfind("demo: finished", 0) == 0) self->finished = true;
         if (line.text.rfind("demo: FAILED", 0) == 0) self->failed = true;
+        if (line.text.rfind("demo: tap the button", 0) == 0) self->tapAsked = true;
     }
+};
+
+// The player's finger: a button on top of the loading screen ("DemoButton", whose click the game
+// handles), tapped once at the end of the frame in which the game asks for it.
+class DemoFinger {
+public:
+    DemoFinger(engine::Player& player, LiveLines& live) {
+        using namespace engine;
+        auto canvasGo = GameObject::CreateWith<RectTransform>("DemoCanvas");
+        canvasGo->AddComponent<Canvas>()->sortingOrder = 100;
+        button_ = GameObject::CreateWith<RectTransform>("DemoButton", canvasGo);
+        RectOf(*button_)->set_sizeDelta({240, 96});
+        button_->AddComponent<Image>();
+        hook_ = player.AddEndOfFrame([this, &live] {
+            if (tapped_ || !live.tapAsked) return;
+            tapped_ = true;
+            auto c = RectOf(*button_)->GetWorldCorners();
+            EventSystem::Ensure().Click({(c[0].x + c[2].x) * 0.5f, (c[0].y + c[2].y) * 0.5f});
+        });
+        player_ = &player;
+    }
+    ~DemoFinger() { player_->RemoveEndOfFrame(hook_); }
+
+private:
+    std::shared_ptr<engine::GameObject> button_;
+    engine::Player* player_ = nullptr;
+    int hook_ = 0;
+    bool tapped_ = false;
 };
 
 class ScratchDir {
@@ -152,9 +188,11 @@ int RunDemo(const DemoArgs& a) {
         ctx.options.device = paths.device.string();
         ctx.options.seconds = a.timeout;
         ctx.options.fps = 120;
+        ctx.options.audioOut = (paths.dir / "audio.wav").string();
         PrepareHost(ctx);
         if (!FirstScene()) throw std::runtime_error("this kz9 has no start-up driver registered");
         FirstScene()(ctx);
+        DemoFinger finger(ctx.Player(), live);
         exitCode = RunFrames(ctx);
         // Let the record queue drain through the real poster before the host goes.
         // Let the record queue and the fire-and-forget form posts finish before the host goes.
@@ -251,6 +289,15 @@ int RunDemo(const DemoArgs& a) {
     for (auto [code, n] : recordCodes) std::printf("%s %d x%d", code == recordCodes.begin()->first ? " (code" : ",", code, n);
     std::printf("%s, %d newcomer events\n", recordCodes.empty() ? "" : ")", events);
 
+    // The click sound is the only sound of the run: where the recording first rises is the click.
+    double clickAt = engine::Recording::Read(paths.dir / "audio.wav").Onset(0.05f);
+    std::printf("audio:\n");
+    if (clickAt >= 0)
+        std::printf("  the button's click sound at %.2f s of the recorded mix (%s)\n", clickAt,
+                    (paths.dir / "audio.wav").string().c_str());
+    else
+        std::printf("  no click sound in the recorded mix\n");
+
     Verdict v;
     v.Require(live.finished && !live.failed, "the game did not finish its session");
     v.Require(exitCode == 0, "the host exited with code " + std::to_string(exitCode));
@@ -258,6 +305,7 @@ int RunDemo(const DemoArgs& a) {
     v.Require(bodies.size() >= 4, "the game server received too few frames");
     v.Require(recordCodes.count(1006) == 1, "the start-up timeline was not posted");
     v.Require(events >= 1, "no newcomer event arrived");
+    v.Require(clickAt >= 0, "the button's click sound is not in the recorded mix");
     if (firstRun) v.Require(archives >= 2, "the first run did not download lua_first.ab and the content archive");
     else v.Require(archives == 0, "a run on a kept folder downloaded again");
     v.Require(signatureFetched, "the host did not fetch version.txt.sig");
