@@ -18,6 +18,7 @@ pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 pkg_check_modules(EGL REQUIRED IMPORTED_TARGET egl)
 pkg_check_modules(GLES REQUIRED IMPORTED_TARGET glesv2)
 pkg_check_modules(GLFW IMPORTED_TARGET glfw3)
+pkg_check_modules(BULLET REQUIRED IMPORTED_TARGET bullet)
 pkg_check_modules(OPENAL REQUIRED IMPORTED_TARGET openal)
 pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
 find_package(ICU 72 REQUIRED COMPONENTS uc i18n)
@@ -35,7 +36,7 @@ target_link_libraries(kz9_deps INTERFACE
   Threads::Threads ZLIB::ZLIB OpenSSL::Crypto OpenSSL::SSL CURL::libcurl SQLite::SQLite3
   Boost::json Boost::headers glm::glm
   PkgConfig::LUA PkgConfig::LIBZIP PkgConfig::PCRE2 PkgConfig::ISAL PkgConfig::FREETYPE
-  PkgConfig::HTTPLIB PkgConfig::OPENAL PkgConfig::SNDFILE ICU::uc ICU::i18n JNI::JNI JNI::JVM
+  PkgConfig::HTTPLIB PkgConfig::BULLET PkgConfig::OPENAL PkgConfig::SNDFILE ICU::uc ICU::i18n JNI::JNI JNI::JVM
   PkgConfig::EGL PkgConfig::GLES)
 if(GLFW_FOUND)
   target_link_libraries(kz9_deps INTERFACE PkgConfig::GLFW)

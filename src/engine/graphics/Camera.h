@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
 
 #include "engine/core/Component.h"
 #include "engine/graphics/Color.h"
@@ -58,6 +59,12 @@ public:
     void RemoveAllCommandBuffers();
     const std::vector<std::shared_ptr<CommandBuffer>>& GetCommandBuffers(CameraEvent at) const;
     int commandBufferCount() const;
+
+    // Viewport: 0..1 from the bottom left; screen: pixels from the bottom left; z = distance in front.
+    glm::vec3 WorldToViewportPoint(const glm::vec3& world) const;
+    glm::vec3 WorldToScreenPoint(const glm::vec3& world) const;
+    // The world point at view depth z on the ray through a viewport point.
+    glm::vec3 ViewportToWorldPoint(const glm::vec3& viewport) const;
 
     // Enabled cameras of active objects, in depth order (ties keep their enabling order).
     static std::vector<Camera*> AllCameras();

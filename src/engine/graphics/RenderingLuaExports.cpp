@@ -4,7 +4,7 @@
 #include "engine/lua/LuaExport.h"
 
 #include "engine/core/GameObject.h"
-#include "engine/graphics/Camera.h"
+#include "engine/graphics/Camera.h"  // its events and clear flags; the class is in LuaExports.cpp
 #include "engine/graphics/CommandBuffer.h"
 #include "engine/graphics/GraphicsBuffer.h"
 #include "engine/graphics/Light.h"
@@ -146,28 +146,6 @@ KZ9_LUA_EXPORTS(GraphicsCommands) {
         .Value("SolidColor", CameraClearFlags::SolidColor)
         .Value("Depth", CameraClearFlags::Depth)
         .Value("Nothing", CameraClearFlags::Nothing);
-    x.Class<Camera>("Engine.Camera")
-        .Base<Component>()
-        .Field("orthographic", &Camera::orthographic)
-        .Field("orthographicSize", &Camera::orthographicSize)
-        .Field("fieldOfView", &Camera::fieldOfView)
-        .Field("nearClipPlane", &Camera::nearClipPlane)
-        .Field("farClipPlane", &Camera::farClipPlane)
-        .Field("depth", &Camera::depth)
-        .Field("cullingMask", &Camera::cullingMask)
-        .Field("clearFlags", &Camera::clearFlags)
-        .Field("backgroundColor", &Camera::backgroundColor)
-        .Field("targetTexture", &Camera::targetTexture)
-        .Property("pixelWidth", &Camera::pixelWidth)
-        .Property("pixelHeight", &Camera::pixelHeight)
-        .Property("aspect", &Camera::aspect)
-        .Property("worldToCameraMatrix", &Camera::worldToCameraMatrix)
-        .Property("projectionMatrix", &Camera::projectionMatrix)
-        .Method("AddCommandBuffer", &Camera::AddCommandBuffer)
-        .Method("RemoveCommandBuffer", &Camera::RemoveCommandBuffer)
-        .Method("RemoveCommandBuffers", &Camera::RemoveCommandBuffers)
-        .Method("RemoveAllCommandBuffers", &Camera::RemoveAllCommandBuffers)
-        .Property("commandBufferCount", &Camera::commandBufferCount);
     x.Class<CB>("Engine.Rendering.CommandBuffer")
         .Ctor<>()
         .Field("name", &CB::name)
