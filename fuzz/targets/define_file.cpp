@@ -1,0 +1,5 @@
+// The define files (gameDefine.txt, ConstDefine.txt).
+#include "FuzzTarget.h"
+#include "startup/GameDefine.h"
+
+KZ9_FUZZ_TARGET(define_file) { kz9::GameDefine::Apply(kz9::fuzz::Text(data, size)); }

@@ -1,0 +1,5 @@
+// The replacement list (firstkey.txt).
+#include "FuzzTarget.h"
+#include "startup/ReplaceList.h"
+
+KZ9_FUZZ_TARGET(replace_list) { kz9::ReplaceList::Apply(kz9::fuzz::Text(data, size)); }
