@@ -22,7 +22,7 @@ struct Reader {
     T Take() {
         T v{};
         std::size_t k = std::min(n, sizeof v);
-        std::memcpy(&v, p, k);
+        if (k) std::memcpy(&v, p, k);
         p += k;
         n -= k;
         return v;

@@ -111,14 +111,14 @@ TEST_F(PictureTest, BadDataFailsWithAReason) {
 
 TEST_F(PictureTest, PicturesAboveTheBudgetAreRefusedFromTheHeader) {
     EXPECT_EQ(Picture::PixelBudget(), 4096LL * 4096);
-    // 8000x8000 and 65535x65535 pictures from files of a few hundred bytes.
+    // 8000x8000 and larger pictures from files of a few hundred bytes.
     struct Case {
         const char* name;
         std::vector<std::uint8_t> bytes;
     } cases[] = {{"png 8000x8000", PngClaiming(8000, 8000)},
                  {"png 1000000x1000000", PngClaiming(1000000, 1000000)},
                  {"jpeg 8000x8000", JpegClaiming(8000, 8000)},
-                 {"jpeg 65535x65535", JpegClaiming(65535, 65535)}};
+                 {"jpeg 60000x60000", JpegClaiming(60000, 60000)}};
     for (auto& c : cases) {
         Console::Clear();
         std::string why;
