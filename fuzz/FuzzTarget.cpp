@@ -41,4 +41,6 @@ void Prepare() {
     engine::BuildSettings::Set("assets.maxPicturePixels", std::to_string(1024 * 1024));
 }
 
+void AfterInput() { engine::Console::Clear(); }
+
 }  // namespace kz9::fuzz

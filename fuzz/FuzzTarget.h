@@ -27,8 +27,14 @@ struct Registrar {
 // A broken property: a finding (abort) under libFuzzer, an exception in the test suite.
 [[noreturn]] void Fail(const std::string& what);
 // Quiet console and the compiled-in settings, with a smaller picture budget so that big pictures
-// are refused quickly; process state back to its start. Runs before every input.
+// are refused quickly; process state back to its start. Runs once per fuzzing process (a full reset
+// per input would cost more than most parsers) and before every input in the test suite; targets
+// whose parser fills static state reset that state themselves.
 void Prepare();
+
+// Drops what an input leaves in caches that outlive it (kept console lines), so the fuzzer's
+// per-input leak check is not set off by them.
+void AfterInput();
 
 inline std::string_view Text(const std::uint8_t* data, std::size_t size) {
     return {reinterpret_cast<const char*>(data), size};
@@ -40,8 +46,10 @@ inline std::string_view Text(const std::uint8_t* data, std::size_t size) {
 #define KZ9_FUZZ_TARGET(name)                                                              \
     static void kz9_fuzz_body(const std::uint8_t* data, std::size_t size);                \
     extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {    \
-        ::kz9::fuzz::Prepare();                                                            \
+        static const bool prepared = (::kz9::fuzz::Prepare(), true);                       \
+        (void)prepared;                                                                    \
         kz9_fuzz_body(data, size);                                                         \
+        ::kz9::fuzz::AfterInput();                                                         \
         return 0;                                                                          \
     }                                                                                      \
     static void kz9_fuzz_body(const std::uint8_t* data, std::size_t size)

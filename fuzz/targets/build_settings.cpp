@@ -7,6 +7,7 @@
 using kz9::engine::BuildSettings;
 
 KZ9_FUZZ_TARGET(build_settings) {
+    BuildSettings::Reset();
     try {
         BuildSettings::LoadText(std::string(kz9::fuzz::Text(data, size)), "fuzz.conf");
     } catch (const std::runtime_error& e) {

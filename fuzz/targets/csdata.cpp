@@ -161,4 +161,5 @@ KZ9_FUZZ_TARGET(csdata) {
     check(sameFloats(back.Numbers(12), {v3.x, v3.y, v3.z}), "a 3-component vector");
     check(sameFloats(back.Numbers(13), {v4.x, v4.y, v4.z, v4.w}), "a 4-component vector");
     lua_settop(L, top);
+    lua_gc(L, LUA_GCCOLLECT);  // this input's tables and strings go now, not in a later input
 }

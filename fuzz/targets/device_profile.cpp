@@ -14,6 +14,7 @@ KZ9_FUZZ_TARGET(device_profile) {
     if (!f) return;
     std::fwrite(data, 1, size, f);
     std::fclose(f);
+    kz9::engine::Device::Reset();
     const auto before = kz9::engine::Device::Profile().model;
     try {
         kz9::engine::Device::LoadProfile(path);

@@ -8,12 +8,16 @@
 #include "engine/gui/CanvasUpdateRegistry.h"
 
 KZ9_FUZZ_TARGET(template) {
-    kz9::engine::World world;
-    world.MakeCurrent();
-    try {
-        auto t = kz9::engine::Template::Parse(kz9::fuzz::Text(data, size), "fuzz");
-        auto go = t->Instantiate();
-        kz9::engine::CanvasUpdateRegistry::PerformUpdate();
-    } catch (const std::runtime_error&) {
+    {
+        kz9::engine::World world;
+        world.MakeCurrent();
+        try {
+            auto t = kz9::engine::Template::Parse(kz9::fuzz::Text(data, size), "fuzz");
+            auto go = t->Instantiate();
+            kz9::engine::CanvasUpdateRegistry::PerformUpdate();
+        } catch (const std::runtime_error&) {
+        }
     }
+    // Objects destroyed with the world may have queued themselves again; let the queue go too.
+    kz9::engine::CanvasUpdateRegistry::PerformUpdate();
 }
