@@ -31,6 +31,7 @@ TEST_F(TemplateNumbersTest, OutOfRangeNumbersRefuseTheTemplateWithTheNodePath) {
         {R"({"name": "R", "rect": {}, "components": [{"kind": "GridLayoutGroup", "settings": {"padding": [0, 3e9, 0, 0]}}]})", "\"padding\""},
         {R"({"name": "R", "rect": {"sizeDelta": [1e39, 0]}})", "number out of range"},
         {R"({"name": "R", "rect": {}, "components": [{"kind": "Image", "settings": {"fillAmount": -1e300}}]})", "\"fillAmount\""},
+        {R"({"name": "R", "children": [{"name": "W", "transform": {"position": [0, 1e39, 0]}}]})", "R/W[0]: bad transform entry \"position\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.json);
