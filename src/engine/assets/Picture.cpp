@@ -87,6 +87,15 @@ void JpegProgress(j_common_ptr cinfo) {
     }
 }
 
+// Adobe's CMYK JPEGs store the inks inverted (255 is no ink), so each channel is the ink times K.
+void CmykToRgba(std::uint8_t* p, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i, p += 4) {
+        const unsigned k = p[3];
+        for (int c = 0; c < 3; ++c) p[c] = static_cast<std::uint8_t>((p[c] * k + 127) / 255);
+        p[3] = 255;
+    }
+}
+
 enum class JpegStep { Ok, Failed, TooLarge };
 
 // Plain C-style: the caller owns every buffer, so a jump leaves nothing to unwind.
@@ -112,7 +121,9 @@ JpegStep DecodeJpegInto(const std::uint8_t* data, std::size_t size, long long ma
         jpeg_destroy_decompress(&cinfo);
         return JpegStep::TooLarge;
     }
-    cinfo.out_color_space = JCS_EXT_RGBA;
+    // CMYK and YCCK files (print exports) come out as CMYK and are turned into RGBA below.
+    const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+    cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
     jpeg_start_decompress(&cinfo);
     w = cinfo.output_width;
     h = cinfo.output_height;
@@ -123,6 +134,7 @@ JpegStep DecodeJpegInto(const std::uint8_t* data, std::size_t size, long long ma
     }
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
+    if (cmyk) CmykToRgba(pixels, static_cast<std::size_t>(w) * h);
     return JpegStep::Ok;
 }
 

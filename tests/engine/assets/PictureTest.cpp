@@ -2,8 +2,10 @@
 // header, and a reason for every failure.
 #include <gtest/gtest.h>
 
+#include <jpeglib.h>
 #include <zlib.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -71,6 +73,35 @@ std::vector<std::uint8_t> JpegClaiming(int width, int height) {
     return jpeg;
 }
 
+// An 8x8 CMYK JPEG (with its Adobe marker, as libjpeg writes it) of one stored ink value.
+std::vector<std::uint8_t> CmykJpeg(std::uint8_t c, std::uint8_t m, std::uint8_t y, std::uint8_t k) {
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr err;
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_compress(&cinfo);
+    unsigned char* buf = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &buf, &size);
+    cinfo.image_width = 8;
+    cinfo.image_height = 8;
+    cinfo.input_components = 4;
+    cinfo.in_color_space = JCS_CMYK;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 95, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<std::uint8_t> row;
+    for (int x = 0; x < 8; ++x) row.insert(row.end(), {c, m, y, k});
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW r = row.data();
+        jpeg_write_scanlines(&cinfo, &r, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    std::vector<std::uint8_t> out(buf, buf + size);
+    jpeg_destroy_compress(&cinfo);
+    std::free(buf);
+    return out;
+}
+
 TEST_F(PictureTest, DecodesPngAndJpegAsTopDownRgba) {
     auto png = Picture::Decode(test::MakePng(3, 2, 0x00FF00FFu, 0xFF0000FFu), "p");
     ASSERT_TRUE(png);
@@ -85,6 +116,23 @@ TEST_F(PictureTest, DecodesPngAndJpegAsTopDownRgba) {
     std::uint32_t px = jpeg->PixelRGBA(4, 4);
     EXPECT_NEAR(static_cast<int>(px >> 24), 0x80, 3);
     EXPECT_EQ(px & 0xFF, 0xFFu);  // opaque
+}
+
+TEST_F(PictureTest, CmykJpegsComeOutAsRgb) {
+    struct Case {
+        std::uint8_t c, m, y, k;
+        std::uint32_t rgba;
+    } cases[] = {{255, 0, 0, 255, 0xFF0000FFu}, {255, 255, 255, 128, 0x808080FFu}, {0, 0, 0, 255, 0x000000FFu}};
+    for (auto& c : cases) {
+        std::string why;
+        auto p = Picture::Decode(CmykJpeg(c.c, c.m, c.y, c.k), "cmyk", &why);
+        ASSERT_TRUE(p) << why;
+        const std::uint32_t px = p->PixelRGBA(3, 3);
+        for (int shift : {24, 16, 8})
+            EXPECT_NEAR(static_cast<int>((px >> shift) & 0xFF), static_cast<int>((c.rgba >> shift) & 0xFF), 3)
+                << std::hex << px << " for " << c.rgba;
+        EXPECT_EQ(px & 0xFF, 0xFFu);
+    }
 }
 
 // The inputs that broke the former decoder, and other bad data: each fails with a reason.
