@@ -85,9 +85,12 @@ std::optional<std::vector<std::uint8_t>> ReadPackageEntry(const JarUrl& url, std
         if (error) *error = "cannot open package " + url.package;
         return std::nullopt;
     }
+    // "no entry ..." tells an absent entry from an unreadable one (start-up treats them apart).
+    std::optional<std::vector<std::uint8_t>> out;
     std::string why;
-    auto out = ZipEntryReader::Read(z, url.entry, &why);
-    if (!out && error) *error = "cannot read " + why + " in " + url.package;
+    if (zip_name_locate(z, url.entry.c_str(), 0) < 0) why = "no entry " + url.entry + " in " + url.package;
+    else if (!(out = ZipEntryReader::Read(z, url.entry, &why))) why = "cannot read " + why + " in " + url.package;
+    if (!out && error) *error = why;
     zip_discard(z);
     return out;
 }

@@ -237,7 +237,7 @@ TEST_F(ArchiveEntrySizeTest, TheLimitIsASettingAndSmallerEntriesStillRead) {
     EXPECT_EQ(ReadPackageEntry({package.string(), "small.txt"}, &error), small) << error;
     EXPECT_FALSE(ReadPackageEntry({package.string(), "big.txt"}, &error));
     EXPECT_FALSE(ReadPackageEntry({package.string(), "absent.txt"}, &error));
-    EXPECT_NE(error.find("absent.txt: no such entry"), std::string::npos) << error;
+    EXPECT_EQ(error, "no entry absent.txt in " + package.string());
     // Under the default limit the whole entry reads, growing past what was reserved from the
     // compressed size.
     BuildSettings::Reset();
