@@ -7,7 +7,8 @@
 
 #include "engine/assets/Picture.h"
 
-// stb_image_write is compiled here, file-local; decoding belongs to the assets layer's Picture.
+// stb_image_write is compiled here, file-local, so it cannot clash with other users of it. Decoding
+// goes through Picture, the one decoder of outside pictures.
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #pragma GCC diagnostic push
@@ -42,7 +43,7 @@ void Texture2D::Resize(int width, int height) {
 
 bool Texture2D::LoadImage(const std::uint8_t* data, std::size_t size) {
     if (!data || size == 0) return false;
-    auto picture = Picture::Decode(std::span<const std::uint8_t>(data, size));
+    auto picture = Picture::Decode(std::span<const std::uint8_t>(data, size), name());
     if (!picture) return false;
     const int w = picture->width(), h = picture->height();
     Resize(w, h);
