@@ -149,7 +149,7 @@ KZ9_LUA_EXPORTS(GraphicsCommands) {
     x.Class<CB>("Engine.Rendering.CommandBuffer")
         .Ctor<>()
         .Field("name", &CB::name)
-        .Property("sizeInBytes", [](const CB& c) { return c.sizeInCommands(); })
+        .Property("commandCount", &CB::sizeInCommands)
         .Method("DrawMesh", [](CB& c, std::shared_ptr<Mesh> m, const glm::mat4& at, std::shared_ptr<Material> mat) {
             c.DrawMesh(std::move(m), at, std::move(mat));
         })
