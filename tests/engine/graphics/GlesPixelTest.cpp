@@ -252,6 +252,14 @@ TEST_F(PixelTest, BlitGoesThroughTheMaterialsShader) {
     Step();
     EXPECT_TRUE(Near(Pixel(8, 8, target.get()), {245, 235, 225, 255}));
     EXPECT_TRUE(Near(Pixel(100, 30), {245, 235, 225, 255}));
+    // A texture through a material onto itself reads what it held (not the target drawn last).
+    auto other = std::make_shared<RenderTexture>(16, 16);
+    CommandBuffer again;
+    again.SetRenderTarget(other);
+    again.ClearRenderTarget(false, true, Color::red());
+    again.BlitTexture(target, target, std::make_shared<Material>("KZ9/Test/Invert"));
+    again.Execute(gl, nullptr);
+    EXPECT_TRUE(Near(Pixel(8, 8, target.get()), {10, 20, 30, 255}));
 }
 
 TEST_F(PixelTest, EachTextureOfAMaterialIsReadFromItsOwnUnit) {
