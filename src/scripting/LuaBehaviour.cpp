@@ -1,7 +1,7 @@
 #include "scripting/LuaBehaviour.h"
 
 #include "engine/lua/LuaCall.h"
-#include "scripting/CommonVar.h"
+#include "base/CommonVar.h"
 #include "scripting/CsData.h"
 #include "scripting/MainLua.h"
 

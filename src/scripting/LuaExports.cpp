@@ -1,7 +1,7 @@
 // MainLua, LuaBehaviour and CommonVar as the scripts see them, and the text assets of the script table.
 #include "engine/assets/Asset.h"
 #include "engine/lua/LuaExport.h"
-#include "scripting/CommonVar.h"
+#include "base/CommonVar.h"
 #include "scripting/LuaBehaviour.h"
 #include "scripting/MainLua.h"
 

@@ -10,7 +10,7 @@
 #include "engine/lua/LuaExport.h"
 #include "startup/FirstResource.h"
 #include "startup/FirstUtil.h"
-#include "startup/Log.h"
+#include "base/Log.h"
 
 namespace kz9 {
 namespace {

@@ -23,15 +23,15 @@
 #include "engine/web/WebRequest.h"
 #include "scripting/AndroidActionHandler.h"
 #include "scripting/MainLua.h"
-#include "startup/CompositeFormat.h"
+#include "base/CompositeFormat.h"
 #include "startup/FirstLang.h"
 #include "startup/FirstLoadingView.h"
 #include "startup/FirstResource.h"
 #include "startup/FirstUtil.h"
-#include "startup/Log.h"
+#include "base/Log.h"
 #include "startup/ReplaceList.h"
 #include "telemetry/FirstRecordMsg.h"
-#include "telemetry/MsgType.h"
+#include "base/MsgType.h"
 #include "telemetry/NewerEventMgr.h"
 
 namespace kz9 {

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "startup/CompositeFormat.h"
+#include "base/CompositeFormat.h"
 #include "startup/FirstResource.h"
 #include "startup/FirstUtil.h"
 #include "startup/UpdateWork.h"

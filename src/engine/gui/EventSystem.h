@@ -14,6 +14,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/gui/EventData.h"
+#include "engine/core/FieldTable.h"
 
 namespace kz9::engine {
 
@@ -66,5 +67,7 @@ private:
     std::map<int, PointerState> pointers_;
     std::weak_ptr<GameObject> selected_;
 };
+
+KZ9_FIELDS(EventSystem, Component, Field("pixelDragThreshold", &EventSystem::pixelDragThreshold))
 
 }  // namespace kz9::engine
