@@ -15,6 +15,11 @@ pkg_check_modules(PCRE2 REQUIRED IMPORTED_TARGET libpcre2-8)
 pkg_check_modules(ISAL REQUIRED IMPORTED_TARGET libisal)
 pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+find_package(ICU 72 REQUIRED COMPONENTS uc i18n)
+# The Java side: OpenJDK 17 (default-jdk-headless). JNI_CreateJavaVM comes from libjvm.
+set(JAVA_HOME /usr/lib/jvm/default-java CACHE PATH "The JDK the Java bridge embeds")
+find_package(JNI REQUIRED COMPONENTS JVM)
+find_package(Java 17 REQUIRED COMPONENTS Development)
 
 add_library(kz9_deps INTERFACE)
 add_library(kz9::deps ALIAS kz9_deps)
@@ -25,4 +30,4 @@ target_link_libraries(kz9_deps INTERFACE
   Threads::Threads ZLIB::ZLIB OpenSSL::Crypto OpenSSL::SSL CURL::libcurl SQLite::SQLite3
   Boost::json Boost::headers glm::glm
   PkgConfig::LUA PkgConfig::LIBZIP PkgConfig::PCRE2 PkgConfig::ISAL PkgConfig::FREETYPE
-  PkgConfig::HTTPLIB)
+  PkgConfig::HTTPLIB ICU::uc ICU::i18n JNI::JNI JNI::JVM)

@@ -1,14 +1,19 @@
-// kz9 publish: writes a content version: <root>/<V>/lua_first.ab (masked scripts) and the root's
-// version.txt naming that archive's checksum and the version, so one command publishes an update.
+// kz9 publish: writes a content version: <root>/<V>/lua_first.ab (masked scripts), this package's
+// entry in the root's check.txt, and the root's version.txt naming that archive's checksum and the
+// version, so one command publishes an update. A publish that would leave hosts with a server they
+// misread, or with two different archives under one version, is refused before anything is written.
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "app/CheckFileEdit.h"
 #include "app/Command.h"
 #include "engine/assets/ArchiveMask.h"
 #include "engine/assets/ArchiveWriter.h"
@@ -22,13 +27,36 @@ struct PublishArgs {
     std::string root;
     std::string version;
     std::string scripts;
+    std::string packageId = "com.kz9.game";
+    std::optional<std::string> updateUrl;
+    std::optional<std::string> serverList;
+    bool multiLanguage = false;
 };
 
-// The version names a folder of the content root: one plain path part.
+using Bytes = std::vector<std::uint8_t>;
+
+// The version names a folder of the content root: one plain path part. Hosts put it into roots
+// that they format with a {0} time stamp, so braces would break their URLs.
 void CheckVersion(const std::string& v) {
     if (v.empty() || v == "." || v == ".." || v.find_first_of("/\\") != std::string::npos ||
-        v.find_first_of("\r\n=") != std::string::npos)
-        throw std::runtime_error("version '" + v + "' must be one folder name without '/', '=' or line breaks");
+        v.find_first_of("\r\n={}") != std::string::npos)
+        throw std::runtime_error("version '" + v + "' must be one folder name without '/', '=', braces or line breaks");
+    if (v.find("html") != std::string::npos || v.find("HTML") != std::string::npos)
+        throw std::runtime_error("version '" + v + "' contains \"html\": hosts take such a version file for a web page");
+}
+
+std::string ReadText(const fs::path& file) {
+    if (!fs::exists(file)) return {};
+    auto bytes = engine::ReadWholeFile(file);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// The archive already published under this version, unmasked; nothing when there is none.
+std::optional<Bytes> PublishedArchive(const fs::path& file) {
+    if (!fs::exists(file)) return std::nullopt;
+    auto bytes = engine::ReadWholeFile(file);
+    if (!engine::MaskData(bytes)) return Bytes{};
+    return Bytes(bytes.begin() + engine::kMaskSeedSize, bytes.end());
 }
 
 // The root's version.txt with firstVersion and version replaced (other keys kept, in order).
@@ -68,26 +96,63 @@ std::string VersionFile(const fs::path& file, const std::string& firstVersion, c
 
 void Publish(const PublishArgs& a) {
     CheckVersion(a.version);
+    if (auto bad = CheckFileEdit::BadPackageId(a.packageId)) throw std::runtime_error(*bad);
+    if (a.updateUrl)
+        if (auto bad = CheckFileEdit::BadUpdateRoot(*a.updateUrl)) throw std::runtime_error(*bad);
+    if (a.serverList)
+        if (auto bad = CheckFileEdit::BadServerList(*a.serverList)) throw std::runtime_error(*bad);
+
     engine::ArchiveWriter w;
     if (w.AddScripts(a.scripts) == 0) throw std::runtime_error("no .lua files under " + a.scripts);
-    auto masked = engine::MaskArchive(w.ToBytes());
-    std::string crc = engine::Crc32Text(masked);
-    fs::path root(a.root);
-    fs::path archive = root / a.version / "lua_first.ab";
-    engine::WriteFileReplacing(archive, masked);
+    const Bytes plain = w.ToBytes();
+    const fs::path root(a.root);
+    // Multi-language packages fetch files without a per-language copy from "<V>/cn/".
+    const fs::path archive = root / a.version / (a.multiLanguage ? "cn/lua_first.ab" : "lua_first.ab");
+
+    // One version, one archive: hosts and caches that have the old one must not get another under
+    // the same name. The same scripts again keep the published file as it is.
+    std::optional<Bytes> published = PublishedArchive(archive);
+    if (published && *published != plain)
+        throw std::runtime_error(archive.string() + " already holds other scripts for version " + a.version +
+                                 "; publish the change as a new version");
+
+    CheckFileEdit check(ReadText(root / "check.txt"));
+    check.SetEntry(a.packageId, a.updateUrl, a.serverList);
+    auto problems = check.Problems(a.packageId);
+    const std::string oldVersionText = ReadText(root / "version.txt");
+    if (oldVersionText.find("html") != std::string::npos || oldVersionText.find("HTML") != std::string::npos)
+        problems.push_back((root / "version.txt").string() +
+                           " contains \"html\": hosts take it for a web page (remove that line)");
+    if (!problems.empty()) {
+        std::string text = "refused, nothing was written:";
+        for (const auto& p : problems) text += "\n  " + p;
+        throw std::runtime_error(text);
+    }
+
+    Bytes masked = published ? engine::ReadWholeFile(archive) : engine::MaskArchive(plain);
+    const std::string crc = engine::Crc32Text(masked);
+    if (!published) engine::WriteFileReplacing(archive, masked);
+    const std::string checkText = check.Text();
+    engine::WriteFileReplacing(root / "check.txt", Bytes(checkText.begin(), checkText.end()));
     // The version file goes last: a client never sees a version whose archive is not there yet.
     std::string text = VersionFile(root / "version.txt", crc, a.version);
-    engine::WriteFileReplacing(root / "version.txt", std::vector<std::uint8_t>(text.begin(), text.end()));
-    std::printf("%s (%zu scripts)\nfirstVersion=%s\nversion=%s\n", archive.string().c_str(), w.size(), crc.c_str(),
-                a.version.c_str());
+    engine::WriteFileReplacing(root / "version.txt", Bytes(text.begin(), text.end()));
+    std::printf("%s (%zu scripts%s)\n%s: entry for %s\n%s: firstVersion=%s version=%s\n", archive.string().c_str(),
+                w.size(), published ? ", already published" : "", (root / "check.txt").string().c_str(),
+                a.packageId.c_str(), (root / "version.txt").string().c_str(), crc.c_str(), a.version.c_str());
 }
 
 CommandRegistrar reg("publish", 42, [](CLI::App& root) {
-    auto* cmd = root.add_subcommand("publish", "Publish a content version: <root>/<V>/lua_first.ab and version.txt");
+    auto* cmd = root.add_subcommand("publish", "Publish a content version: <root>/<V>/lua_first.ab, check.txt, version.txt");
     auto a = std::make_shared<PublishArgs>();
     cmd->add_option("--root", a->root, "Content root (the update root's folder)")->required();
     cmd->add_option("--version", a->version, "Content version (a folder name)")->required();
     cmd->add_option("--scripts", a->scripts, "Script folder")->required()->check(CLI::ExistingDirectory);
+    cmd->add_option("--package-id", a->packageId, "The check.txt entry's key: the device's package id")
+        ->capture_default_str();
+    cmd->add_option("--update-url", a->updateUrl, "Update root the entry gives hosts (a URL ending in /)");
+    cmd->add_option("--server-list", a->serverList, "Server list URL the entry gives hosts");
+    cmd->add_flag("--multi-language", a->multiLanguage, "A multi-language package: the archive goes to <V>/cn/");
     cmd->callback([a] {
         try {
             Publish(*a);

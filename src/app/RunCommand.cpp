@@ -7,6 +7,7 @@
 
 #include "app/Command.h"
 #include "app/RunContext.h"
+#include "app/RunExitCodes.h"
 #include "engine/console/Console.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Player.h"
@@ -52,7 +53,7 @@ int Run(RunContext& ctx) {
         PrepareHost(ctx);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "kz9 run: %s\n", e.what());
-        return 2;
+        return RunExit::BadSetup;
     }
     if (auto& first = FirstScene(); first && !ctx.options.example)
         first(ctx);
@@ -69,6 +70,7 @@ int Run(RunContext& ctx) {
 CommandRegistrar reg("run", 10, [](CLI::App& root) {
     auto ctx = std::make_shared<RunContext>();
     auto* cmd = root.add_subcommand("run", "Run the game: build the first scene and run the frame loop");
+    cmd->footer(ExitCodesHelp());
     RunOptions& o = ctx->options;
     cmd->add_option("--package", o.package, "The installed package (zip)")->required()->check(CLI::ExistingFile);
     cmd->add_option("--data", o.data, "The writable folder (created when missing)")->required();
@@ -80,6 +82,7 @@ CommandRegistrar reg("run", 10, [](CLI::App& root) {
     cmd->add_option("--fps", o.fps, "Target frame rate; 0 runs unthrottled (default: engine.targetFps)")
         ->check(CLI::NonNegativeNumber);
     cmd->add_flag("--example", o.example, "Run a small example scene that logs its life moments, not the game");
+    cmd->add_flag("--java", o.java, "Start the Java side (the jar of java.classPath) on first use");
     for (auto& ext : RunExtensions())
         if (ext.addOptions) ext.addOptions(*cmd);
     cmd->callback([ctx] {

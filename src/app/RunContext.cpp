@@ -8,6 +8,7 @@
 #include "engine/core/BuildSettings.h"
 #include "engine/core/Player.h"
 #include "engine/device/Device.h"
+#include "engine/java/JavaVm.h"
 #include "engine/store/Prefs.h"
 
 namespace kz9::app {
@@ -51,6 +52,9 @@ void PrepareHost(RunContext& ctx) {
     const RunOptions& o = ctx.options;
     BuildSettings::Reset();
     if (!o.settings.empty()) BuildSettings::LoadFile(o.settings);
+
+    // After the settings file: it may name another class path.
+    if (o.java) java::JavaVm::EnableFromSettings();
 
     Device::Reset();
     if (!o.device.empty()) Device::LoadProfile(o.device);

@@ -9,7 +9,7 @@
 //                             afterRun once the loop has ended (before the Player goes).
 //   PrepareHost(ctx)          build settings (defaults, then --settings), the device profile
 //                             (--device), the package path, the writable folder and its layout, the
-//                             preference store, and the Player when ctx has none. Throws
+//                             preference store, the Java side (--java), and the Player when ctx has none. Throws
 //                             std::runtime_error with a message naming the file at fault.
 //   RunFrames(ctx)            runs the loop to its limits or to Quit, quits when the limits ended it,
 //                             and returns the exit code (Player::Quit's). SIGINT and SIGTERM quit at
@@ -36,6 +36,7 @@ struct RunOptions {
     double seconds = 0;       // --seconds: 0 = no limit
     double fps = -1;          // --fps: <0 = the engine.targetFps setting, 0 = unthrottled
     bool example = false;     // --example: the example scene even when a first scene is registered
+    bool java = false;        // --java: the Java side (java.classPath) starts on first use
 };
 
 class RunContext {

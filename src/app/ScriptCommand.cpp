@@ -16,6 +16,7 @@
 #include "engine/console/Console.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Player.h"
+#include "scripting/AndroidActionHandler.h"
 #include "scripting/MainLua.h"
 
 namespace kz9::app {
@@ -26,6 +27,7 @@ struct Options {
     std::string file;
     long long frames = 0;
     std::string data;
+    bool java = false;
 };
 
 std::atomic<bool> g_failed{false};
@@ -72,6 +74,7 @@ int Run(const Options& o) {
         ctx.options.data = temp.string();
     }
     ctx.options.frames = o.frames;
+    ctx.options.java = o.java;
     try {
         PrepareHost(ctx);
     } catch (const std::exception& e) {
@@ -87,6 +90,8 @@ int Run(const Options& o) {
     AddSiblingModules(script.has_parent_path() ? script.parent_path() : fs::path("."), script);
 
     int sink = engine::Console::AddSink(&WatchExceptions, nullptr);
+    // The game's activity answers to the start-up object, which the game run has and a script lacks.
+    if (o.java) engine::GameObject::Create("UpdateWork")->AddComponent<AndroidActionHandler>();
     engine::GameObject::Create("MainLua")->AddComponent<MainLua>();
     for (long long f = 0; !g_failed && !player.quitRequested() && (o.frames <= 0 || f < o.frames); ++f)
         player.Step();
@@ -106,6 +111,7 @@ CommandRegistrar reg("script", 50, [](CLI::App& root) {
     cmd->add_option("file", o.file, "The Lua file (its folder's other .lua files can be required)")->required();
     cmd->add_option("--frames", o.frames, "Stop after this many frames (default: until the script quits)");
     cmd->add_option("--data", o.data, "Writable folder (default: a temporary one, removed afterwards)");
+    cmd->add_flag("--java", o.java, "Start the Java side (the jar of java.classPath) on first use");
     cmd->callback([] { SetExitCode(Run(o)); });
 });
 

@@ -1,5 +1,7 @@
 // kz9 serve <dir>: a static content server for development and the demo. Answers carry a strong
 // entity tag; a matching If-None-Match gets 304 without a body. Stops on SIGINT or SIGTERM.
+// It also takes telemetry posts (POST /api/...), so that a settings file with
+// "telemetry.host = 127.0.0.1:<port>" has a loopback sink: each record is printed as one line.
 #include <CLI/CLI.hpp>
 #include <httplib.h>
 
@@ -125,12 +127,27 @@ void Serve(const ServeArgs& a) {
                                  });
     };
     server.Get(".*", handler);
+    server.Post("/api/.*", [](const httplib::Request& req, httplib::Response& res) {
+        std::string code = req.get_param_value("code");
+        std::string msg = req.get_param_value("code_msg");
+        // Records carry "<role>:::<role id>:::<text>"; the text is what matters here.
+        if (auto cut = msg.find(":::", msg.find(":::") + 3); msg.find(":::") != std::string::npos && cut != std::string::npos)
+            msg = msg.substr(cut + 3);
+        for (char& c : msg)
+            if (c == '\n' || c == '\r') c = ' ';
+        if (msg.size() > 160) msg = msg.substr(0, 157) + "...";
+        std::printf("telemetry %s %s%s%s\n", req.path.c_str(), code.c_str(), code.empty() ? "" : " ", msg.c_str());
+        std::fflush(stdout);
+        res.set_content("ok", "text/plain");
+    });
 
     int port = a.port;
     if (port == 0) port = server.bind_to_any_port(a.host);
     else if (!server.bind_to_port(a.host, port)) port = -1;
     if (port <= 0) throw std::runtime_error("cannot listen on " + a.host + ":" + std::to_string(a.port));
 
+    // A reader of the printed lines that goes away must not take the server with it.
+    std::signal(SIGPIPE, SIG_IGN);
     // Signals are taken by one thread with sigwait, which may stop the server safely.
     sigset_t set;
     sigemptyset(&set);

@@ -3,6 +3,10 @@
 // buttons, answered by a key (Enter or y confirms, Esc or n cancels; q asks to quit, c asks to
 // clear). `--yes` presses the confirm button of every alert as it opens. When standard output is not
 // a terminal, the same facts come as plain log lines, one per change.
+//
+// A start-up that stops for good ends a run that has nobody at the screen (standard input or output
+// not a terminal, or --yes) with one line on standard output and the step's exit code
+// (RunExitCodes.h); with --yes a retry alert is confirmed first until it gives up.
 #include <CLI/CLI.hpp>
 
 #include <poll.h>
@@ -14,10 +18,12 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/RunContext.h"
+#include "app/RunExitCodes.h"
 #include "engine/console/Console.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Player.h"
@@ -25,6 +31,7 @@
 #include "engine/gui/Slider.h"
 #include "engine/gui/Text.h"
 #include "startup/FirstLoadingView.h"
+#include "startup/UpdateWork.h"
 
 namespace kz9::app {
 namespace {
@@ -105,9 +112,14 @@ public:
             rawMode_ = tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0;
         }
         hook_ = ctx.Player().AddEndOfFrame([this] { Frame(); });
+        if (auto work = UpdateWork::Instance()) {
+            work_ = work;
+            work->onStopped = [this](const UpdateWork::Stop& stop) { OnStop(stop); };
+        }
     }
 
     void Stop(RunContext& ctx) {
+        if (auto work = work_.lock()) work->onStopped = nullptr;
         if (auto* p = Player::CurrentOrNull(); p && p == ctx.player.get()) p->RemoveEndOfFrame(hook_);
         Frame();
         if (rawMode_) tcsetattr(STDIN_FILENO, TCSANOW, &saved_);
@@ -152,10 +164,16 @@ private:
                     std::string why = "--yes: the same alert came back " + std::to_string(kMaxRepeats) + " times; stopping";
                     if (tty_) std::fprintf(stderr, "%s\n", why.c_str());
                     else Note(why);
+                    if (pendingStop_) {
+                        EndRun(*pendingStop_);
+                        return;
+                    }
                     stopped_ = true;
-                    if (auto* p = Player::CurrentOrNull()) p->Quit(1);
+                    if (auto* p = Player::CurrentOrNull()) p->Quit(RunExit::AlertGaveUp);
                     return;
                 }
+                // A retry of the start-up reports again if it fails again.
+                pendingStop_.reset();
                 Note("--yes: " + s.okLabel);
                 Press(*view, s.alert, true);
                 s = Take(view.get(), problem);
@@ -172,6 +190,24 @@ private:
             if (key >= 0) s = Take(view.get(), problem);
         }
         Report(s);
+    }
+
+    // The loading screen has shown what it shows; a person at the screen decides from there.
+    void OnStop(const UpdateWork::Stop& stop) {
+        pendingStop_ = stop;
+        const bool screen = FirstLoadingView::Current() != nullptr;
+        if (screen && keys_ && !yes) return;
+        if (screen && yes && stop.retryOffered) return;  // Frame() confirms the alert
+        EndRun(stop);
+    }
+
+    void EndRun(const UpdateWork::Stop& stop) {
+        Report(Take(FirstLoadingView::Current().get(), LastProblem()));  // the screen's last state first
+        stopped_ = true;
+        std::fflush(stderr);
+        std::printf("%s\n", StopLine(stop).c_str());
+        std::fflush(stdout);
+        if (auto* p = Player::CurrentOrNull()) p->Quit(ExitCodeOf(stop.step));
     }
 
     void Report(const Snapshot& s) {
@@ -287,6 +323,8 @@ private:
     bool everShown_ = false;
     int repeats_ = 0;
     std::vector<std::string> lastAnswered_;
+    std::optional<UpdateWork::Stop> pendingStop_;
+    std::weak_ptr<UpdateWork> work_;
     int hook_ = 0, sink_ = 0, drawnLines_ = 0;
     termios saved_{};
     Snapshot last_;

@@ -1,5 +1,6 @@
 // MainLua, LuaBehaviour and CommonVar as the scripts see them, and the text assets of the script table.
 #include "engine/assets/Asset.h"
+#include "engine/graphics/Font.h"
 #include "engine/lua/LuaExport.h"
 #include "base/CommonVar.h"
 #include "scripting/LuaBehaviour.h"
@@ -42,7 +43,10 @@ KZ9_LUA_EXPORTS(Scripting) {
         .Method("ClearWillRenderObjectAction", &LuaBehaviour::ClearWillRenderObjectAction)
         .Method("OnValidate", &LuaBehaviour::OnValidate);
 
-    x.Class<CommonVar>("CommonVar").StaticField("IsQuitApp", &CommonVar::IsQuitApp);
+    x.Class<CommonVar>("CommonVar")
+        .StaticField("IsQuitApp", &CommonVar::IsQuitApp)
+        .StaticField("GameFont", &CommonVar::GameFont)
+        .StaticField("TitleFont", &CommonVar::TitleFont);
 }
 
 }  // namespace kz9

@@ -1,11 +1,13 @@
 #include "startup/FileOps.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
 #include <system_error>
 #include <typeinfo>
@@ -124,6 +126,44 @@ void ReplaceCopy(const std::string& from, const std::string& to) {
         tmp.Write(buffer.data(), static_cast<std::size_t>(n), to);
     }
     tmp.Commit(to);
+}
+
+bool IsOwnTempName(std::string_view name, long* pid) {
+    constexpr std::string_view suffix = ".tmp";
+    if (name.size() < 1 + 1 + 4 + suffix.size() || name.front() != '.' || !name.ends_with(suffix)) return false;
+    name.remove_suffix(suffix.size());
+    auto digitsAfterLastDot = [&name](std::string_view& digits) {
+        auto dot = name.rfind('.');
+        if (dot == std::string_view::npos) return false;
+        digits = name.substr(dot + 1);
+        name = name.substr(0, dot);
+        return !digits.empty() && digits.size() <= 18 &&
+               digits.find_first_not_of("0123456789") == std::string_view::npos;
+    };
+    std::string_view counter, process;
+    if (!digitsAfterLastDot(counter) || !digitsAfterLastDot(process) || name.size() < 2) return false;
+    if (pid) *pid = std::stol(std::string(process));
+    return true;
+}
+
+Removed RemoveLeftoverTempFiles(const std::string& folder) {
+    Removed removed;
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec)) return removed;
+    fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        long pid = 0;
+        if (!it->is_regular_file(ec) || !IsOwnTempName(it->path().filename().string(), &pid)) continue;
+        // kill(pid, 0) fails with ESRCH only when no such process exists.
+        if (pid > 0 && pid <= INT32_MAX && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH)) continue;
+        auto size = it->file_size(ec);
+        if (fs::remove(it->path(), ec)) {
+            removed.paths.push_back(it->path().string());
+            removed.bytes += ec ? 0 : size;
+        }
+        ec.clear();
+    }
+    return removed;
 }
 
 bool EnsureFolder(const std::string& folder) {

@@ -17,6 +17,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kz9::FileOps {
 
@@ -28,6 +29,17 @@ void ReplaceWrite(const std::string& path, std::string_view bytes);
 // Copies the file `from` over `to` the same way (`to`'s folder must exist). Throws
 // std::system_error, also when `from` is missing.
 void ReplaceCopy(const std::string& from, const std::string& to);
+
+// The name ReplaceWrite gives its temporary file beside `name`: ".<name>.<pid>.<n>.tmp".
+bool IsOwnTempName(std::string_view fileName, long* pid = nullptr);
+// Removes, below `folder` (recursively), the temporary files a killed or crashed write left behind:
+// only names of our own pattern whose process is gone (a living process may still be writing).
+// Returns what was removed and its total size; a missing folder removes nothing.
+struct Removed {
+    std::vector<std::string> paths;
+    std::uintmax_t bytes = 0;
+};
+Removed RemoveLeftoverTempFiles(const std::string& folder);
 
 // Creates `folder` and its missing parents; true when it exists afterwards.
 bool EnsureFolder(const std::string& folder);

@@ -2,6 +2,7 @@
 // Every step issues one request and yields until it is done, so the next step runs in a later frame.
 #include "startup/UpdateWork.h"
 
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 
@@ -20,10 +21,12 @@
 #include "engine/gui/EventSystem.h"
 #include "engine/gui/RectTransform.h"
 #include "engine/store/Prefs.h"
+#include "engine/web/PackageReader.h"
 #include "engine/web/WebRequest.h"
 #include "scripting/AndroidActionHandler.h"
 #include "scripting/MainLua.h"
 #include "base/CompositeFormat.h"
+#include "startup/FileOps.h"
 #include "startup/FirstLang.h"
 #include "startup/FirstLoadingView.h"
 #include "startup/FirstResource.h"
@@ -42,6 +45,26 @@ constexpr int kTimeout = 60;
 std::string TextOf(const UpdateWork::WebData& data) {
     if (auto* s = std::get_if<std::string>(&data)) return *s;
     return {};
+}
+
+// A failed local read whose file or package entry does not exist (rather than one that is unreadable).
+bool IsAbsentLocalFile(const engine::WebRequest& request) {
+    if (engine::ParseJarUrl(request.url()))
+        return request.errorDetail().rfind("no entry ", 0) == 0;
+    if (auto path = engine::ParseFileUrl(request.url())) {
+        std::error_code ec;
+        return !std::filesystem::exists(*path, ec);
+    }
+    return false;
+}
+
+// Why a finished request failed, in the words a person reads ("" when it did not).
+std::string FailureOf(const engine::WebRequest& request) {
+    if (request.succeeded()) return {};
+    std::string why = request.error();
+    if (request.isHttpError() && why.rfind("HTTP", 0) != 0) why = "HTTP " + why;
+    if (!request.errorDetail().empty() && request.errorDetail() != why) why += " (" + request.errorDetail() + ")";
+    return why.empty() ? std::string(engine::ToString(request.failure())) : why;
 }
 
 }  // namespace
@@ -74,11 +97,26 @@ void UpdateWork::OnDestroy() { SingletonBehaviour<UpdateWork>::OnDestroy(); }
 
 void UpdateWork::StartInitInfos() { StartRoutine(InitInfos()); }
 
-engine::Routine UpdateWork::ReadLocalText(std::string url, bool isXor, std::string* out) {
+engine::Routine UpdateWork::ReadLocalText(std::string url, bool isXor, std::string* out, const char* ifMissing) {
     auto request = GetWebRequest(url, LoadType::Text, isXor, true, kTimeout);
     request->Send();
     co_await request;
-    *out = TextOf(GetWebData(std::move(request), LoadType::Text, isXor, MsgType::LoadLocalFileFail));
+    const int msgType = ifMissing && ToldMissing(*request, ifMissing) ? 0 : MsgType::LoadLocalFileFail;
+    *out = TextOf(GetWebData(std::move(request), LoadType::Text, isXor, msgType));
+}
+
+// An optional file that is simply not there is no failure: one information line says what the
+// start-up uses instead, and no error or telemetry record follows. A file that is there but cannot
+// be read or used is still an error.
+bool UpdateWork::ToldMissing(const engine::WebRequest& request, const char* fallback) {
+    if (request.succeeded() || !IsAbsentLocalFile(request)) return false;
+    const std::string& url = request.url();
+    if (_toldMissing.insert(url).second) {
+        const auto bang = url.find("!/");
+        const std::string name = bang == std::string::npos ? url : url.substr(bang + 2);
+        engine::Console::Info("start-up: " + name + " is not in the package: " + fallback);
+    }
+    return true;
 }
 
 // ---- local files ----
@@ -91,19 +129,22 @@ engine::Routine UpdateWork::InitInfos() {
 
     if (xorOn) {
         std::string url = GetPathNoTarget("firstkey.txt", isLocal);
-        co_await ReadLocalText(url, isLocal, &text);
+        co_await ReadLocalText(url, isLocal, &text, "no packaged file is stored under another name");
         ReplaceList::Apply(text);
     }
-    co_await ReadLocalText(GetPackagedPathNoTarget("firstVersion.txt"), xorOn, &FirstUtil::LocalFirstVersion);
+    co_await ReadLocalText(GetPackagedPathNoTarget("firstVersion.txt"), xorOn, &FirstUtil::LocalFirstVersion,
+                           "the package has no first scripts of its own; lua_first.ab comes from the content server");
     co_await ReadLocalText(GetPackagedPathNoTarget("version.txt"), xorOn, &FirstUtil::PackVersion);
     co_await ReadLocalText(GetPackagedPathNoTarget("gameDefine.txt"), xorOn, &text);
     InitLocalGameDefine(text);
-    co_await ReadLocalText(GetPackagedPathNoTarget("ConstDefine.txt"), xorOn, &text);
+    co_await ReadLocalText(GetPackagedPathNoTarget("ConstDefine.txt"), xorOn, &text,
+                           "the keys of gameDefine.txt stand as they are");
     InitLocalGameDefine(text);
 
     InitBakHost();
     InitCurrLang();
     InitOutDir();
+    RemoveLeftoverTempFiles();
 
     // Resolved files: the download folder's copy first; XOR only applies to a packaged copy.
     std::string url = GetPathNoTarget("firstVersion.txt", isLocal);
@@ -119,10 +160,23 @@ engine::Routine UpdateWork::InitInfos() {
         InitLocalGameDefine(text);
     }
     url = GetPathNoTarget(FirstUtil::GetFirstLangPath(), isLocal);
-    co_await ReadLocalText(url, isLocal && xorOn, &text);
+    co_await ReadLocalText(url, isLocal && xorOn, &text, "the loading screen's texts stay empty");
     InitLang(text);
 
     StartRoutine(WorkerUI());
+}
+
+// A write that was killed before its rename leaves its temporary file; nothing else removes it.
+void UpdateWork::RemoveLeftoverTempFiles() {
+    for (const std::string& folder : {FirstUtil::OutDir, FirstUtil::OutTmpPath}) {
+        if (folder.empty()) continue;
+        auto removed = FileOps::RemoveLeftoverTempFiles(folder);
+        for (const auto& path : removed.paths)
+            engine::Console::Info("start-up: removed a leftover temporary file of an interrupted write: " + path);
+        if (removed.paths.size() > 1)
+            engine::Console::Info("start-up: " + std::to_string(removed.paths.size()) + " leftover files, " +
+                                  std::to_string(removed.bytes) + " bytes freed");
+    }
 }
 
 // ---- the loading screen ----
@@ -135,14 +189,16 @@ engine::Routine UpdateWork::WorkerUI() {
     auto request = GetWebRequest(url, LoadType::AssetArchive, isLocal && xorOn, true, kTimeout);
     request->Send();
     co_await request;
-    auto data = GetWebData(std::move(request), LoadType::AssetArchive, isLocal && xorOn, MsgType::LoadLocalFileFail);
+    int msgType = ToldMissing(*request, "texts use the default font") ? 0 : MsgType::LoadLocalFileFail;
+    auto data = GetWebData(std::move(request), LoadType::AssetArchive, isLocal && xorOn, msgType);
     if (auto* ab = std::get_if<ArchivePtr>(&data)) FirstUtil::FontAb = *ab;
 
     url = GetPathNoTarget("Loading/bg_loading.png", isLocal);
     request = GetWebRequest(url, LoadType::Texture, isLocal && xorOn, true, kTimeout);
     request->Send();
     co_await request;
-    data = GetWebData(std::move(request), LoadType::Texture, isLocal && xorOn, MsgType::LoadLocalFileFail);
+    msgType = ToldMissing(*request, "the loading screen has no background picture") ? 0 : MsgType::LoadLocalFileFail;
+    data = GetWebData(std::move(request), LoadType::Texture, isLocal && xorOn, msgType);
     if (auto* tex = std::get_if<TexturePtr>(&data)) FirstUtil::BgLoading = *tex;
 
     FitScreen();
@@ -151,7 +207,10 @@ engine::Routine UpdateWork::WorkerUI() {
     request = GetWebRequest(url, LoadType::AssetArchive, isLocal && xorOn, true, kTimeout);
     request->Send();
     co_await request;
-    data = GetWebData(std::move(request), LoadType::AssetArchive, isLocal && xorOn, MsgType::LoadLocalFileFail);
+    msgType = ToldMissing(*request, "the start-up runs without a loading screen, so it shows no progress and no alerts")
+                  ? 0
+                  : MsgType::LoadLocalFileFail;
+    data = GetWebData(std::move(request), LoadType::AssetArchive, isLocal && xorOn, msgType);
     if (auto* ab = std::get_if<ArchivePtr>(&data)) BuildLoadingView(*ab);
     // The dispatcher carries its own input module; the screen's buttons need both.
     if (!engine::EventSystem::current()) engine::GameObject::Create("EventSystem")->AddComponent<engine::EventSystem>();
@@ -232,12 +291,14 @@ engine::Routine UpdateWork::WorkerFunction() {
                                             [this] { LoadAgain(); });
         SetInfoTips(FirstLang::FIRST_MSG_4);
         _updateOk = false;
+        ReportStop(StopStep::CheckFile, "check.txt", _keyTxtUrl, _keyTxtFailure, true);
         co_return;
     }
     if (CheckTxtFile("check.txt", 0)) {
         if (_loadingView)
             _loadingView->ShowNetErrorAlert(CompositeFormat(FirstLang::FIRST_MSG_1, {"check.txt"}),
                                             [this] { LoadAgain(); });
+        ReportStop(StopStep::CheckFile, "check.txt", _keyTxtUrl, "a web page instead of the file", true);
         co_return;
     }
     InitCheck(*_keyTxtResult);
@@ -268,9 +329,13 @@ engine::Routine UpdateWork::WorkerFunction() {
     if (!_keyTxtResult) {
         SetInfoTips(FirstLang::FIRST_MSG_4);
         _updateOk = false;
+        ReportStop(StopStep::VersionFile, "version.txt", _keyTxtUrl, _keyTxtFailure, false);
         co_return;
     }
-    if (CheckTxtFile("version.txt", 0)) co_return;
+    if (CheckTxtFile("version.txt", 0)) {
+        ReportStop(StopStep::VersionFile, "version.txt", _keyTxtUrl, "a web page instead of the file", false);
+        co_return;
+    }
     FirstUtil::AddStepLog("Version:" + *_keyTxtResult);
     InitServerVersion(*_keyTxtResult);
     FirstRecordMsg::game_version = FirstUtil::ServerVersion;
@@ -295,11 +360,13 @@ engine::Routine UpdateWork::WorkerFunction() {
     const std::string versions[3] = {FirstUtil::ServerFirstVersion, "", ""};
     const bool backups[3] = {false, false, true};
     int result = 1;
+    std::string url, failure;
     for (int attempt = 0; attempt < 3 && result == 1; ++attempt) {
-        auto request = GetWebRequest(ChangePath("lua_first.ab", versions[attempt], backups[attempt]),
-                                     LoadType::OriginBytes, false, true, kTimeout);
+        url = ChangePath("lua_first.ab", versions[attempt], backups[attempt]);
+        auto request = GetWebRequest(url, LoadType::OriginBytes, false, true, kTimeout);
         request->Send();
         co_await request;
+        failure = FailureOf(*request);
         result = WriteHttpAsset(std::move(request), "lua_first.ab", FirstUtil::ServerFirstVersion, nullptr, false,
                                 nullptr, false);
     }
@@ -309,9 +376,20 @@ engine::Routine UpdateWork::WorkerFunction() {
             _updateOk = true;
             FirstUtil::AddStepLog("FistLuaFinish");
             co_return;
-        case 1: SetInfoTips(FirstLang::FIRST_MSG_12 + "lua_first.ab"); break;
-        case 2: SetInfoTips(FirstLang::FIRST_MSG_13 + "lua_first.ab"); break;
-        case 3: SetInfoTips(FirstLang::FIRST_MSG_20 + "lua_first.ab"); break;
+        case 1:
+            SetInfoTips(FirstLang::FIRST_MSG_12 + "lua_first.ab");
+            ReportStop(StopStep::FirstDownload, "lua_first.ab", url, failure, false);
+            break;
+        case 2:
+            SetInfoTips(FirstLang::FIRST_MSG_13 + "lua_first.ab");
+            ReportStop(StopStep::FirstChecksum, "lua_first.ab", url,
+                       "its CRC-32 is not firstVersion " + FirstUtil::ServerFirstVersion + " of version.txt", false);
+            break;
+        case 3:
+            SetInfoTips(FirstLang::FIRST_MSG_20 + "lua_first.ab");
+            ReportStop(StopStep::FirstStore, "lua_first.ab", url, "it could not be written to " + FirstUtil::OutDir,
+                       false);
+            break;
         default: break;
     }
     _updateOk = false;
@@ -353,6 +431,7 @@ engine::Routine UpdateWork::LoadFirstLua() {
     } else {
         FirstUtil::AddStepLog("ParseFiristLuaError");
         SetInfoTips(FirstLang::FIRST_MSG_12 + "lua_first");
+        ReportStop(StopStep::FirstOpen, "lua_first.ab", url, "not a readable script archive", false);
     }
 }
 
@@ -361,15 +440,21 @@ void UpdateWork::CheckComplete() {
     if (!gameObject().GetComponent<MainLua>()) gameObject().AddComponent<MainLua>();
 }
 
+void UpdateWork::ReportStop(StopStep step, std::string file, std::string url, std::string reason, bool retryOffered) {
+    if (onStopped) onStopped(Stop{step, std::move(file), std::move(url), std::move(reason), retryOffered});
+}
+
 // ---- key files and the test host ----
 
 engine::Routine UpdateWork::LoadKeyTxt(std::string path, bool isRoot) {
     _keyTxtResult.reset();
     for (int attempt = 0; attempt < 3; ++attempt) {
         const bool backup = attempt == 2;
-        auto request = GetWebRequest(GetUrl(path, isRoot, backup), LoadType::Text, false, true, kTimeout);
+        _keyTxtUrl = GetUrl(path, isRoot, backup);
+        auto request = GetWebRequest(_keyTxtUrl, LoadType::Text, false, true, kTimeout);
         request->Send();
         co_await request;
+        _keyTxtFailure = FailureOf(*request);
         auto data = GetWebData(std::move(request), LoadType::TextOrNull, false,
                                backup ? MsgType::BakHostKeyFile : MsgType::MainHostKeyFile);
         if (auto* text = std::get_if<std::string>(&data)) {

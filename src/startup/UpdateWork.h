@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <variant>
 #include <vector>
@@ -52,6 +53,26 @@ public:
     using LocalCdnCallback = std::function<void(int status, const std::string& text)>;
 
     static constexpr const char* ABExtension = ".ab";
+
+    // Where the start-up stopped for good (the loading screen shows its alert or progress line
+    // either way). A host without a person in front of it ends the run with this.
+    enum class StopStep {
+        CheckFile,         // check.txt not fetched after its attempts, or a web page
+        VersionFile,       // the server's version.txt likewise
+        FirstDownload,     // lua_first.ab not downloaded (result 1)
+        FirstChecksum,     // lua_first.ab does not match firstVersion (result 2)
+        FirstStore,        // lua_first.ab could not be stored (result 3)
+        FirstOpen,         // the first script archive could not be opened
+    };
+    struct Stop {
+        StopStep step;
+        std::string file;    // "check.txt", "version.txt", "lua_first.ab"
+        std::string url;     // the last URL tried
+        std::string reason;  // in plain words: "HTTP 404 Not Found", "a web page instead of the file"
+        bool retryOffered;   // the alert's confirm button runs LoadAgain
+    };
+    // Told of every stop; empty = nobody listens. Set by the host before the first frame.
+    std::function<void(const Stop&)> onStopped;
 
     UpdateWork();
     ~UpdateWork() override;
@@ -161,12 +182,21 @@ private:
                     const DiskFullCallback& diskFullCallback, const char* operation);
     void DeleteUnder(const std::string& root, const std::string& path, const char* operation);
     void FitScreen();
+    void RemoveLeftoverTempFiles();
+    void ReportStop(StopStep step, std::string file, std::string url, std::string reason, bool retryOffered);
+    // The last key-file attempt of LoadKeyTxt: its URL and why it failed ("" when it succeeded).
+    std::string _keyTxtUrl;
+    std::string _keyTxtFailure;
+    std::string _saidNoBackupFor;  // the update root the missing backup host was told for
     void BuildLoadingView(const ArchivePtr& archive);
     engine::Routine LoadHttpAssetRoutine(std::string path, int loadType, AssetCallback callback);
     engine::Routine CdnFilterRoutine(std::string url, CdnCallback callback, std::string savePath,
                                      std::string eTag);
     // Reads one local file (packaged or downloaded) as text; "" and a record on failure.
-    engine::Routine ReadLocalText(std::string url, bool isXor, std::string* out);
+    // `ifMissing`: the file is optional, and this says what stands in for it when it is absent.
+    engine::Routine ReadLocalText(std::string url, bool isXor, std::string* out, const char* ifMissing = nullptr);
+    bool ToldMissing(const engine::WebRequest& request, const char* fallback);
+    std::set<std::string> _toldMissing;
     int StoreBody(RequestPtr request, const std::string& path, const std::string& needCRC,
                   const DiskFullCallback& diskFullCallback, bool isTmp, const ArchiveCallback& callback,
                   bool isPlatform, bool outAsset);

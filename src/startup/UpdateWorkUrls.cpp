@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/CompositeFormat.h"
+#include "engine/console/Console.h"
 #include "startup/FirstResource.h"
 #include "startup/FirstUtil.h"
 #include "startup/UpdateWork.h"
@@ -63,7 +64,15 @@ std::string UpdateWork::ChangePath(const std::string& fileName, const std::strin
 }
 
 void UpdateWork::InitBakHost() {
-    if (FirstUtil::IsBakHost == 1 && !_updateUrl.empty()) FirstUtil::BakHost = BackupForm(_updateUrl);
+    if (FirstUtil::IsBakHost != 1 || _updateUrl.empty()) return;
+    FirstUtil::BakHost = BackupForm(_updateUrl);
+    // Only a root naming "cdnres" has a twin; say so once per root rather than fail over silently.
+    if (FirstUtil::BakHost == _updateUrl && _saidNoBackupFor != _updateUrl) {
+        _saidNoBackupFor = _updateUrl;
+        engine::Console::Info("start-up: the update root " + _updateUrl +
+                              " has no \"cdnres\" in it, so there is no backup host: the backup attempts go to "
+                              "the same host again");
+    }
 }
 
 void UpdateWork::InitLoadRootPathBakHost() {

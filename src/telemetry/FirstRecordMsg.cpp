@@ -37,8 +37,11 @@ std::deque<Queued>& MsgCacheList() {
 std::atomic<bool> isSending{false};
 std::atomic<bool> isInit{false};
 
+// An empty telemetry host (the desktop build's default) means no endpoint: records are not posted.
 std::string RecordUrl(const char* tokenKey) {
-    return "http://" + engine::BuildSettings::Get("telemetry.host") + "/api/apm/" + engine::BuildSettings::Get(tokenKey);
+    const std::string& host = engine::BuildSettings::Get("telemetry.host");
+    if (host.empty()) return {};
+    return "http://" + host + "/api/apm/" + engine::BuildSettings::Get(tokenKey);
 }
 
 void SendLocked(const std::string& text, int type) {
@@ -76,6 +79,9 @@ void FirstRecordMsg::Init() {
     }
     device = "android";
     Record_Url = DefaultRecordUrl();
+    if (Record_Url.empty())
+        engine::Console::Info("telemetry: off, the telemetry.host setting is empty, so no records are posted "
+                              "(a --settings file with \"telemetry.host = HOST:PORT\" turns it on)");
     AppPerMonitoring::Inst.timeout = static_cast<int>(engine::BuildSettings::GetInt("telemetry.timeoutMs"));
     AppPerMonitoring::Inst.proxyPort = static_cast<int>(engine::BuildSettings::GetInt("telemetry.proxyPort"));
 

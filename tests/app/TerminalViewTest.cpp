@@ -33,10 +33,11 @@ TEST(TerminalViewTest, YesConfirmsTheNetworkAlertAndGivesUpWhenItKeepsComingBack
     fx.BuildPackage();
     fx.server.FailFirst(1000000);  // the check file never comes
     auto r = RunKz9Shell(RunLine(fx, " --yes"));
-    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_EQ(r.code, 3) << r.out << "the check file's exit code once --yes gives up";
     EXPECT_NE(r.out.find("loading: alert: "), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("check.txt"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("the same alert came back 3 times"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("start-up stopped: the check file check.txt could not be used"), std::string::npos) << r.out;
     // Each OK restarted the check: main, main, backup per attempt.
     EXPECT_GE(fx.server.RequestCount(), 9u) << r.out;
 }

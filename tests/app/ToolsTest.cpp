@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "engine/assets/ArchiveMask.h"
 #include "engine/assets/AssetArchive.h"
@@ -155,6 +156,80 @@ TEST_F(ToolsTest, PublishWritesAVersionWhoseChecksumMatchesCrc) {
     EXPECT_FALSE(fs::exists(dir / "up"));
 }
 
+TEST_F(ToolsTest, PublishKeepsThisPackagesCheckEntryAndTheOtherLines) {
+    auto root = dir / "content";
+    auto publish = [&](std::vector<std::string> extra) {
+        std::vector<std::string> args = {"publish", "--root", root.string(), "--version", "1.0.1", "--scripts",
+                                         (dir / "scripts").string()};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return test::RunKz9(args);
+    };
+    // A new root: check.txt with this package's entry.
+    auto r = publish({});
+    ASSERT_EQ(r.code, 0) << r.out;
+    EXPECT_EQ(test::ReadFile(root / "check.txt"), "com.kz9.game;;\n");
+    const auto archive = test::ReadBytes(root / "1.0.1" / "lua_first.ab");
+
+    // An existing check.txt: the entry's roots change, its other pieces and other lines stay.
+    dir.Write("content/check.txt", "other.game;http://cdnres.example/other/;\r\ncom.kz9.game;http://old/;;0;1;7\nctr,a,b\n");
+    r = publish({"--update-url", "http://cdnres.example/game/", "--server-list", "http://cdnres.example/list.txt"});
+    ASSERT_EQ(r.code, 0) << r.out;
+    EXPECT_EQ(test::ReadFile(root / "check.txt"),
+              "other.game;http://cdnres.example/other/;\n"
+              "com.kz9.game;http://cdnres.example/game/;http://cdnres.example/list.txt;0;1;7\nctr,a,b\n");
+    EXPECT_EQ(test::ReadBytes(root / "1.0.1" / "lua_first.ab"), archive) << "the same scripts keep their archive";
+    EXPECT_NE(test::ReadFile(root / "version.txt").find("firstVersion=" + engine::Crc32Text(archive)), std::string::npos);
+
+    // Multi-language packages fetch it from the main-language folder.
+    r = test::RunKz9({"publish", "--root", root.string(), "--version", "2.0.0", "--scripts", (dir / "scripts").string(),
+                      "--multi-language"});
+    ASSERT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(fs::exists(root / "2.0.0" / "cn" / "lua_first.ab"));
+    EXPECT_NE(test::ReadFile(root / "version.txt").find("version=2.0.0"), std::string::npos);
+}
+
+TEST_F(ToolsTest, PublishRefusesWhatWouldLeaveTheServerInconsistent) {
+    auto root = dir / "content";
+    auto publish = [&](const std::string& version, std::vector<std::string> extra) {
+        std::vector<std::string> args = {"publish", "--root", root.string(), "--version", version, "--scripts",
+                                         (dir / "scripts").string()};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return test::RunKz9(args);
+    };
+    ASSERT_EQ(publish("1.0.1", {}).code, 0);
+    dir.Write("scripts/First/Boot.lua", "boot = 'changed'");
+    struct Case {
+        const char* name;
+        std::string version;
+        std::vector<std::string> extra;
+        std::string checkText;  // check.txt before the publish
+        std::string why;
+    } cases[] = {
+        {"other scripts, same version", "1.0.1", {}, "com.kz9.game;;\n", "already holds other scripts"},
+        {"braces in the version", "1.{0}", {}, "com.kz9.game;;\n", "braces"},
+        {"update root without a slash", "1.0.2", {"--update-url", "http://cdnres.example/game"}, "com.kz9.game;;\n",
+         "must end with '/'"},
+        {"separator in the package id", "1.0.2", {"--package-id", "a;b"}, "com.kz9.game;;\n", "separator"},
+        {"a web page line", "1.0.2", {}, "com.kz9.game;;\n<html>\n", "contains \"html\""},
+        {"a versioned entry winning elsewhere", "1.0.2", {"--update-url", "http://cdnres.example/game/"},
+         "com.kz9.game;;\ncom.kz9.game_1.0.0;http://cdnres.example/old/;\n", "wins over"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir.Write("content/check.txt", c.checkText);
+        const std::string version = test::ReadFile(root / "version.txt");
+        auto r = publish(c.version, c.extra);
+        EXPECT_NE(r.code, 0) << r.out;
+        EXPECT_NE(r.out.find(c.why), std::string::npos) << r.out;
+        EXPECT_EQ(test::ReadFile(root / "check.txt"), c.checkText) << "nothing written";
+        EXPECT_EQ(test::ReadFile(root / "version.txt"), version) << "nothing written";
+        EXPECT_FALSE(fs::exists(root / "1.0.2"));
+    }
+    // A new version is the way to publish the change.
+    dir.Write("content/check.txt", "com.kz9.game;;\n");
+    EXPECT_EQ(publish("1.0.2", {}).code, 0);
+}
+
 // kz9 serve on a free port, stopped with SIGTERM.
 class ServeProcess {
 public:
@@ -229,6 +304,15 @@ TEST_F(ToolsTest, ServeAnswersWithEntityTagsAnd304) {
 
     EXPECT_EQ(Fetch(serve.base() + "/leak.txt")->responseCode(), 404) << "a link out of the root is not served";
     EXPECT_EQ(Fetch(serve.base() + "/none.txt")->responseCode(), 404);
+
+    // The loopback telemetry sink: a record is taken (and printed), and serving goes on.
+    auto post = engine::WebRequest::PostForm(serve.base() + "/api/apm/tok", {{"code", "1006"}, {"code_msg", "::::::hello"}});
+    post->set_timeout(10);
+    post->Send();
+    while (!post->IsDone()) engine::WebRequest::PumpAll(5);
+    EXPECT_EQ(post->responseCode(), 200) << post->error();
+    EXPECT_EQ(post->text(), "ok");
+    EXPECT_EQ(Fetch(serve.base() + "/cdnres/version.txt")->text(), "version=2");
     engine::WebRequest::CloseIdleConnections();  // so the server need not wait for kept-alive ones
     EXPECT_EQ(serve.StopAndWait(), 0);
 }

@@ -4,12 +4,16 @@
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/console/Console.h"
 #include "engine/core/BuildSettings.h"
 #include "engine/core/GameObject.h"
 #include "engine/device/Device.h"
@@ -666,6 +670,134 @@ TEST_F(StartUpTest, ReleaseAndExitWaitsForTheSdkAnswerThenEndsTheRun) {
     EXPECT_TRUE(player().quitRequested());
     EXPECT_EQ(player().exitCode(), 0);
     EXPECT_TRUE(fs::exists(fx->OutDir())) << "the download folder stays";
+}
+
+}  // namespace
+}  // namespace kz9
+
+namespace kz9 {
+namespace {
+
+// A store killed before its rename leaves ".<name>.<pid>.<n>.tmp"; the next start-up removes those of
+// processes that are gone, and nothing else.
+TEST_F(StartUpTest, LeftoverTempFilesOfOursAreRemovedAndOnlyThose) {
+    fx->ServerVersion("1.0.1", fx->packageScripts);
+    const std::string gone = "2147483000";  // above any pid the kernel hands out
+    const std::string alive = std::to_string(::getpid());
+    const std::vector<std::string> ours = {"out/.lua_first.ab." + gone + ".0.tmp",
+                                           "out/Android/ui/.panel.ab." + gone + ".12.tmp",
+                                           "out_tmp/.files.txt." + gone + ".3.tmp"};
+    const std::vector<std::string> foreign = {"out/notes.tmp", "out/.lua_first.ab.tmp", "out/.x." + gone + ".tmp",
+                                              "out/.lua_first.ab." + alive + ".0.tmp", "out/mine.1.2.tmp"};
+    for (const auto& f : ours) fx->data.Write(f, std::string(1024, 'x'));
+    for (const auto& f : foreign) fx->data.Write(f, "not ours to remove");
+    Boot();
+    ASSERT_TRUE(RunToHandOver()) << ProgressLine() << "\n" << probe.Describe();
+    for (const auto& f : ours) EXPECT_FALSE(fs::exists(fx->data / f)) << f;
+    for (const auto& f : foreign) EXPECT_TRUE(fs::exists(fx->data / f)) << f;
+    EXPECT_TRUE(engine::Console::Contains(engine::LogChannel::Info, "removed a leftover temporary file"));
+}
+
+// Optional package files that are absent say once, at information level, what stands in for them;
+// the start-up goes on without an error line or a telemetry record.
+TEST_F(StartUpTest, AbsentOptionalPackageFilesAreInformationNotErrors) {
+    struct Case {
+        std::string entry;
+        std::string fallback;
+    };
+    const Case cases[] = {
+        {"ConstDefine.txt", "the keys of gameDefine.txt stand as they are"},
+        {"FirstLang.txt", "the loading screen's texts stay empty"},
+        {"Android/lib/ttffont/gamefont.ab", "texts use the default font"},
+        {"Loading/bg_loading.png", "no background picture"},
+        {"Android/firstui/firstloadingview.ab", "without a loading screen"},
+        {"firstVersion.txt", "lua_first.ab comes from the content server"},
+    };
+    for (const auto& c : cases) fs::remove(fx->packRoot / c.entry);
+    fx->ServerVersion("1.0.1", test::MakeScriptArchive(test::FirstScripts("server")));
+    Boot();
+    ASSERT_TRUE(RunToHandOver()) << probe.Describe();
+    EXPECT_EQ(FirstScriptSource(), "server");
+    for (const auto& c : cases) {
+        std::size_t said = 0;
+        for (const auto& line : engine::Console::Lines(engine::LogChannel::Info))
+            said += line.text.find("assets/" + c.entry + " is not in the package: ") != std::string::npos &&
+                    line.text.find(c.fallback) != std::string::npos;
+        EXPECT_EQ(said, 1u) << c.entry;
+    }
+    EXPECT_TRUE(engine::Console::Lines(engine::LogChannel::Error).empty())
+        << engine::Console::Lines(engine::LogChannel::Error).front().text;
+    EXPECT_EQ(probe.Count(1001), 0u) << probe.Describe();
+}
+
+// Only a root naming "cdnres" has a backup twin; a root without it is said once, not failed over to
+// silently.
+TEST_F(StartUpTest, AnUpdateRootWithoutCdnresSaysOnceThatThereIsNoBackupHost) {
+    const std::string plain = fx->server.Url("/plain/");
+    fx->StandardPackage("update_url = " + plain + "\n");
+    fx->ContentFile("plain/check.txt", "");
+    fx->ContentFile("plain/version.txt", "version = 1.0.0\nfirstVersion = " + CrcText(fx->packageScripts) + "\n");
+    Boot();
+    ASSERT_TRUE(RunToHandOver()) << ProgressLine() << "\n" << probe.Describe();
+    std::size_t said = 0;
+    for (const auto& line : engine::Console::Lines(engine::LogChannel::Info))
+        said += line.text.find("update root " + plain + " has no \"cdnres\" in it, so there is no backup host") !=
+                std::string::npos;
+    EXPECT_EQ(said, 1u);
+    EXPECT_EQ(FirstUtil::BakHost, plain);
+}
+
+// Each way the start-up stops for good is told to the host once, with the file, the URL and why.
+TEST_F(StartUpTest, StopsAreToldWithTheStepTheUrlAndTheReason) {
+    using Step = UpdateWork::StopStep;
+    struct Case {
+        const char* name;
+        std::function<void(test::ContentFixture&)> serve;
+        Step step;
+        std::string urlEnd;
+        std::string reason;
+        bool retry;
+    };
+    const Bytes server = test::MakeScriptArchive(test::FirstScripts("server"));
+    const Case cases[] = {
+        {"no check file", [](test::ContentFixture&) {}, Step::CheckFile, "/cdnres-bak/check.txt", "404", true},
+        {"version file is a web page",
+         [](test::ContentFixture& f) {
+             f.ContentFile("cdnres/check.txt", "");
+             f.ContentFile("cdnres/version.txt", "<html>sign in</html>");
+         },
+         Step::VersionFile, "/cdnres/version.txt", "a web page instead of the file", false},
+        {"archive missing",
+         [](test::ContentFixture& f) {
+             f.ContentFile("cdnres/check.txt", "");
+             f.ContentFile("cdnres/version.txt", "version = 1.0.1\nfirstVersion = 1234abcd\n");
+         },
+         Step::FirstDownload, "lua_first.ab", "404", false},
+        {"archive checksum",
+         [&server](test::ContentFixture& f) {
+             f.ServerVersion("1.0.1", server);
+             f.ContentFile("cdnres/version.txt", "version = 1.0.1\nfirstVersion = 1234abcd\n");
+         },
+         Step::FirstChecksum, "/cdnres/1.0.1/lua_first.ab", "is not firstVersion 1234abcd", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fresh();
+        c.serve(*fx);
+        std::vector<UpdateWork::Stop> stops;
+        Boot();
+        work->onStopped = [&stops](const UpdateWork::Stop& s) { stops.push_back(s); };
+        ASSERT_TRUE(StepUntil(test::WhileServing([&] { return !stops.empty(); }), kMaxFrames))
+            << ProgressLine() << "\n" << probe.Describe();
+        StepFrames(10);
+        ASSERT_EQ(stops.size(), 1u);
+        EXPECT_EQ(stops[0].step, c.step);
+        EXPECT_TRUE(stops[0].url.starts_with(fx->server.Url("/"))) << stops[0].url;
+        EXPECT_NE(stops[0].url.find(c.urlEnd), std::string::npos) << stops[0].url;
+        EXPECT_NE(stops[0].reason.find(c.reason), std::string::npos) << stops[0].reason;
+        EXPECT_EQ(stops[0].retryOffered, c.retry);
+        EXPECT_FALSE(HandedOver());
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <chrono>
 
+#include "engine/console/Console.h"
 #include "engine/core/BuildSettings.h"
 #include "engine/device/Device.h"
 #include "engine/store/Prefs.h"
@@ -193,6 +194,33 @@ TEST_F(FirstRecordMsgTest, RecordGatesFollowTheNewFlags) {
         PumpUntil(server, expected.size());
     }
     EXPECT_EQ(Texts(server), expected);
+}
+
+// The desktop build posts nothing until a settings file names a host, and says so once.
+TEST_F(FirstRecordMsgTest, DesktopDefaultIsOffUntilASettingsFileNamesAHost) {
+    ASSERT_EQ(engine::BuildSettings::Get("telemetry.host"), "");
+    engine::Console::Clear();
+    FirstRecordMsg::Init();
+    EXPECT_EQ(FirstRecordMsg::Record_Url, "");
+    std::size_t said = 0;
+    for (const auto& line : engine::Console::Lines(engine::LogChannel::Info))
+        said += line.text.find("telemetry: off") != std::string::npos;
+    EXPECT_EQ(said, 1u);
+    FirstRecordMsg::Error("nowhere", 1001, true);
+    FrameAndSettle();
+    EXPECT_EQ(FirstRecordMsg::QueueCount(), 0u);
+    EXPECT_FALSE(FirstRecordMsg::IsSending());
+    EXPECT_TRUE(engine::Console::Lines(engine::LogChannel::Exception).empty());
+
+    test::HttpTestServer server;
+    server.Route("/api/apm/" + engine::BuildSettings::Get("telemetry.token"), test::StatusReply(200, "ok"));
+    const std::string url = server.Url("/");  // "http://127.0.0.1:<port>/"
+    engine::BuildSettings::LoadText("telemetry.host = " + url.substr(7, url.size() - 8) + "\n", "on.conf");
+    FirstRecordMsg::ResetStatics();
+    FirstRecordMsg::Init();
+    FirstRecordMsg::Error("posted", 1002, true);
+    PumpUntil(server, 1);
+    EXPECT_EQ(Texts(server), std::vector<std::string>{"1002 ::::::posted"});
 }
 
 TEST_F(FirstRecordMsgTest, RecordWithoutEndpointIsLostAndTheQueueGoesOn) {

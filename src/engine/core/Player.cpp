@@ -15,6 +15,8 @@
 namespace kz9::engine {
 namespace {
 Player* g_current = nullptr;
+// Guards g_current for threads that post messages to whichever Player is current.
+std::mutex g_currentMutex;
 
 using Promise = Routine::promise_type;
 std::coroutine_handle<Promise> PromiseHandle(const RoutineState& s) {
@@ -86,7 +88,10 @@ Player::Player(std::shared_ptr<Clock> clock)
     : impl_(std::make_unique<Impl>()), clock_(clock ? std::move(clock) : std::make_shared<SteadyClock>()) {
     impl_->previousPlayer = g_current;
     impl_->previousWorld = World::CurrentOrNull();
-    g_current = this;
+    {
+        std::lock_guard lock(g_currentMutex);
+        g_current = this;
+    }
     world_ = std::make_unique<World>();
     world_->MakeCurrent();
     startReal_ = lastReal_ = clock_->NowSeconds();
@@ -99,7 +104,10 @@ Player::~Player() {
         r->Destroy();
     }
     impl_->routines.clear();
-    g_current = impl_->previousPlayer;
+    {
+        std::lock_guard lock(g_currentMutex);
+        g_current = impl_->previousPlayer;
+    }
     if (impl_->previousWorld) impl_->previousWorld->MakeCurrent();
 }
 
@@ -260,6 +268,13 @@ void Player::SendMessage(std::string objectName, std::string method, std::string
     std::lock_guard lock(impl_->messageMutex);
     impl_->messages.push_back({impl_->frame.load(std::memory_order_relaxed), std::move(objectName),
                                std::move(method), std::move(arg)});
+}
+
+bool Player::SendMessageToCurrent(std::string objectName, std::string method, std::string arg) {
+    std::lock_guard lock(g_currentMutex);
+    if (!g_current) return false;
+    g_current->SendMessage(std::move(objectName), std::move(method), std::move(arg));
+    return true;
 }
 
 void Player::DeliverMessages() {

@@ -79,6 +79,9 @@ public:
     // Delivered on the main thread in a later frame to every component of the active object named
     // `objectName` (ReceiveMessage). Safe to call from any thread.
     void SendMessage(std::string objectName, std::string method, std::string arg);
+    // The same to the current Player, from threads that cannot know whether one exists (Java's);
+    // false when none does.
+    static bool SendMessageToCurrent(std::string objectName, std::string method, std::string arg);
     // An error inside any life moment, routine or message is caught, reported on the console's
     // exception channel, and the frame goes on. Engine code can report through this too.
     void ReportException(const std::exception& e, const char* where);

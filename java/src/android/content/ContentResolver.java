@@ -1,0 +1,4 @@
+package android.content;
+
+/** Opaque handle the settings calls take. */
+public final class ContentResolver {}
