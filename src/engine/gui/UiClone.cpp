@@ -95,20 +95,19 @@ std::shared_ptr<GameObject> CloneNode(const GameObject& src, const std::shared_p
     auto* srcRect = RectOf(src);
     auto go = srcRect ? GameObject::CreateWith<RectTransform>(src.name(), parent) : GameObject::Create(src.name(), parent);
     go->SetActive(false);  // components are added quietly and wake when the copy is complete
-    go->set_layer(src.layer());
-    go->tag = src.tag;
+    ForEachField<GameObject>([&](const auto& e) {
+        if (e.cloned()) e.Set(*go, e.Get(src));
+    });
     map.transforms[&src.transform()] = &go->transform();
     if (auto* r = RectOf(*go); r && srcRect) {
-        r->set_anchorMin(srcRect->anchorMin());
-        r->set_anchorMax(srcRect->anchorMax());
-        r->set_pivot(srcRect->pivot());
-        r->set_sizeDelta(srcRect->sizeDelta());
-        r->set_anchoredPosition3D(srcRect->anchoredPosition3D());
+        ForEachField<RectTransform>([&](const auto& e) {
+            if (e.cloned()) e.Set(*r, e.Get(*srcRect));
+        });
     } else {
-        go->transform().set_localPosition(src.transform().localPosition());
+        ForEachField<Transform>([&](const auto& e) {
+            if (e.cloned()) e.Set(go->transform(), e.Get(src.transform()));
+        });
     }
-    go->transform().set_localRotation(src.transform().localRotation());
-    go->transform().set_localScale(src.transform().localScale());
     for (auto& c : src.components())
         if (!c->IsDestroyed())
             if (auto d = CloneComponent(*c, *go, map)) map.components[c.get()] = d;

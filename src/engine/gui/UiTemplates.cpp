@@ -142,8 +142,11 @@ V Read(const json::value& v) {
 }
 
 using Setter = std::function<void(const json::value&)>;
-void Apply(const json::object& s, const std::vector<std::pair<const char*, Setter>>& fields) {
+// Applies the settings `fields` names; any other key is an error unless `others` takes it.
+void Apply(const json::object& s, const std::vector<std::pair<const char*, Setter>>& fields,
+           const json::object& others = {}) {
     for (auto& [key, val] : s) {
+        if (others.contains(key)) continue;
         bool known = false;
         for (auto& [name, set] : fields)
             if (key == name) {
@@ -272,17 +275,36 @@ std::shared_ptr<GameObject> MakeRectObject(const std::string& name, const std::s
     glm::vec3 pos3{0};
     bool hasPos = false;
     try {
-    Apply(s, {{"anchorMin", [&](auto& v) { r->set_anchorMin(Vec2(v)); }},
-              {"anchorMax", [&](auto& v) { r->set_anchorMax(Vec2(v)); }},
-              {"pivot", [&](auto& v) { r->set_pivot(Vec2(v)); }},
-              {"sizeDelta", [&](auto& v) { r->set_sizeDelta(Vec2(v)); }},
-              {"anchoredPosition", [&](auto& v) {
+    // The rectangle's own entries in table order, then the node's placement.
+    json::object own;
+    for (auto& [key, val] : s)
+        if (key != "anchoredPosition" && key != "rotation" && key != "scale") own[key] = val;
+    for (auto& [key, val] : own) {
+        bool known = false;
+        ForEachField<RectTransform>([&](const auto& e) { known = known || (e.inTemplates() && key == e.name); });
+        if (!known) throw std::runtime_error("unknown setting \"" + std::string(key) + "\"");
+    }
+    ForEachField<RectTransform>([&](const auto& e) {
+        using V = typename std::remove_cvref_t<decltype(e)>::Value;
+        if constexpr (kReadable<V>) {
+            if (!e.inTemplates()) return;
+            if (auto it = own.find(e.name); it != own.end()) {
+                try {
+                    e.Set(*r, Read<V>(it->value()));
+                } catch (const std::exception& ex) {
+                    throw std::runtime_error("\"" + std::string(e.name) + "\": " + ex.what());
+                }
+            }
+        }
+    });
+    Apply(s, {{"anchoredPosition", [&](auto& v) {
                    hasPos = true;
                    if (v.is_array() && v.get_array().size() == 3) { auto a = Nums<3>(v); pos3 = {a[0], a[1], a[2]}; }
                    else pos3 = {Vec2(v), 0};
                }},
               {"rotation", [&](auto& v) { auto a = Nums<3>(v); r->set_localEulerAngles({a[0], a[1], a[2]}); }},
-              {"scale", [&](auto& v) { auto a = Nums<3>(v); r->set_localScale({a[0], a[1], a[2]}); }}});
+              {"scale", [&](auto& v) { auto a = Nums<3>(v); r->set_localScale({a[0], a[1], a[2]}); }}},
+          own);
     } catch (...) {
         DestroyImmediate(go);  // the template reports the error; nothing half-made stays
         throw;

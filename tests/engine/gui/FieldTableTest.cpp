@@ -28,6 +28,7 @@
 #include "engine/gui/Image.h"
 #include "engine/gui/InputField.h"
 #include "engine/gui/RawImage.h"
+#include "engine/gui/RectTransform.h"
 #include "engine/gui/ScrollRect.h"
 #include "engine/gui/Slider.h"
 #include "engine/gui/Text.h"
@@ -132,7 +133,12 @@ struct FieldTableTest : GuiFixture {
             });
         }
 
-        // Scripts see each script-visible entry under its name, on the type or a base.
+        CheckExport<T>(luaName);
+    }
+
+    // Scripts see each script-visible entry under its name, on the type or a base.
+    template <class T>
+    void CheckExport(const std::string& luaName) {
         luab::Registry::Get().EnsureBuilt();
         const luab::TypeInfo* type = luab::Registry::Get().FindByName(luaName);
         ASSERT_NE(type, nullptr) << luaName;
@@ -166,6 +172,62 @@ TEST_F(FieldTableTest, ExportTemplateKindAndCloneAgree) {
     CheckKind<EventSystem>("EventSystem", "Engine.EventSystems.EventSystem");
 }
 
+TEST_F(FieldTableTest, RectSettingsCloneAndExportAgree) {
+    // The node's rectangle: every template entry of RectTransform's table is a "rect" setting.
+    json::object rect;
+    int nth = 0;
+    ForEachField<RectTransform>([&](const auto& e) {
+        using V = typename std::remove_cvref_t<decltype(e)>::Value;
+        if (!e.inTemplates()) return;
+        if constexpr (std::is_same_v<V, glm::vec2>) rect[e.name] = json::value{0.125 * ++nth, 0.25 + 0.125 * nth};
+        else ADD_FAILURE() << e.name << ": no sample for its kind";
+    });
+    ASSERT_FALSE(rect.empty());
+    rect["anchoredPosition"] = json::value{7, 9, 2};
+    rect["scale"] = json::value{2, 2, 1};
+    json::object node{{"name", "Node"}, {"rect", rect}};
+    auto root = Template::Parse(json::serialize(node), "rect")->Instantiate(canvasGo);
+    ASSERT_NE(root, nullptr);
+    RectTransform* made = RectOf(*root);
+    ASSERT_NE(made, nullptr);
+    auto freshGo = GameObject::CreateWith<RectTransform>("Fresh", canvasGo);
+    RectTransform* fresh = RectOf(*freshGo);
+    ForEachField<RectTransform>([&](const auto& e) {
+        if (rect.contains(e.name)) EXPECT_FALSE(Same(e.Get(*made), e.Get(*fresh))) << e.name << " kept its default";
+    });
+    EXPECT_EQ(made->anchoredPosition3D(), glm::vec3(7, 9, 2));
+
+    auto copy = CloneUiTree(*root, canvasGo);
+    RectTransform* c = RectOf(*copy);
+    ASSERT_NE(c, nullptr);
+    ForEachField<RectTransform>([&](const auto& e) {
+        if (e.cloned()) EXPECT_TRUE(Same(e.Get(*c), e.Get(*made))) << e.name << " was not copied";
+    });
+    EXPECT_EQ(c->rect(), made->rect());
+
+    CheckExport<RectTransform>("Engine.RectTransform");
+    CheckExport<Transform>("Engine.Transform");
+}
+
+TEST_F(FieldTableTest, SceneObjectFieldsCloneAndExportAgree) {
+    auto src = GameObject::Create("Plain", canvasGo);
+    src->set_layer(5);
+    src->tag = "Marked";
+    src->transform().set_localPosition({1, 2, 3});
+    src->transform().set_localEulerAngles({10, 20, 30});
+    src->transform().set_localScale({2, 3, 4});
+    auto copy = CloneUiTree(*src, canvasGo);
+    ForEachField<GameObject>([&](const auto& e) {
+        if (e.cloned()) EXPECT_TRUE(Same(e.Get(*copy), e.Get(*src))) << e.name << " was not copied";
+    });
+    ForEachField<Transform>([&](const auto& e) {
+        if (e.cloned()) EXPECT_TRUE(Same(e.Get(copy->transform()), e.Get(src->transform()))) << e.name << " was not copied";
+    });
+    EXPECT_EQ(copy->layer(), 5);
+    EXPECT_EQ(copy->tag, "Marked");
+    CheckExport<GameObject>("Engine.GameObject");
+}
+
 TEST_F(FieldTableTest, TemplateRejectsWhatTheTableDoesNotOffer) {
     // Read-only and computed entries are no settings; a described enum takes only its values.
     struct Case {
@@ -179,6 +241,16 @@ TEST_F(FieldTableTest, TemplateRejectsWhatTheTableDoesNotOffer) {
         {R"({"kind": "Image", "settings": {"type": 4}})", "out of range"},
         {R"({"kind": "Text", "settings": {"alignment": "Middle"}})", "\"alignment\""},
     };
+    // The rectangle's read-only and derived entries are no settings either.
+    for (const char* rect : {R"({"rect": {"offsetMin": [1, 2]}})", R"({"rect": {"rect": [0, 0, 1, 1]}})"}) {
+        SCOPED_TRACE(rect);
+        try {
+            Template::Parse(rect, "bad")->Instantiate(canvasGo);
+            ADD_FAILURE() << "accepted";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find("unknown setting"), std::string::npos) << e.what();
+        }
+    }
     for (auto& c : cases) {
         SCOPED_TRACE(c.component);
         auto t = Template::Parse(std::string(R"({"rect": {}, "components": [)") + c.component + "]}", "bad");
