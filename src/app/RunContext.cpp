@@ -7,6 +7,7 @@
 
 #include "engine/core/BuildSettings.h"
 #include "engine/core/Player.h"
+#include "engine/core/StaticState.h"
 #include "engine/device/Device.h"
 #include "engine/java/JavaVm.h"
 #include "engine/store/Prefs.h"
@@ -70,6 +71,11 @@ void PrepareHost(RunContext& ctx) {
     Device::UseDataFolder(o.data);
     ctx.dataDir = Device::Profile().dataPath;
     Prefs::Open(Prefs::PathIn(ctx.dataDir.string()));
+
+    // Statics that take a value from the build settings or the writable folder read it again now
+    // that both are in force (data paths, XOR key, signing key, secret key, telemetry time-outs).
+    for (const char* state : {"FirstUtil", "NewerEventMgr", "CryptoUtil", "AppPerMonitoring"})
+        if (!StaticState::Reset(state)) throw std::logic_error(std::string("no static state named ") + state);
 
     if (!ctx.player) ctx.player = std::make_unique<engine::Player>();
 }

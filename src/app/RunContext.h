@@ -9,7 +9,9 @@
 //                             afterRun once the loop has ended (before the Player goes).
 //   PrepareHost(ctx)          build settings (defaults, then --settings), the device profile
 //                             (--device), the package path, the writable folder and its layout, the
-//                             preference store, the Java side (--java), and the Player when ctx has none. Throws
+//                             preference store, the Java side (--java), the statics taken from the
+//                             settings and the folder (read again here, after both), and the Player
+//                             when ctx has none. Throws
 //                             std::runtime_error with a message naming the file at fault.
 //   RunFrames(ctx)            runs the loop to its limits or to Quit, quits when the limits ended it,
 //                             and returns the exit code (Player::Quit's). SIGINT and SIGTERM quit at

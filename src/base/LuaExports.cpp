@@ -57,6 +57,11 @@ KZ9_LUA_EXPORTS(Log) {
         .StaticField("LOG_FILE_COUNT", &Log::LOG_FILE_COUNT)
         .StaticField("LOG_FILE_MAXSIZE", &Log::LOG_FILE_MAXSIZE)
         .StaticField("LOG_DIR", &Log::LOG_DIR)
+        // yyyyMMdd of the open file; the minimum date before one is open.
+        .StaticProperty("logFileDate", [] {
+            std::string d = Log::OpenFileDate();
+            return d.empty() ? std::string("00010101") : d;
+        })
         .StaticProperty("IsDevelopmentBuild", &Log::IsDevelopmentBuild)
         .Raw("Debug", &LuaDebug)
         .Raw("Warn", &OneText<&Log::Warn>)

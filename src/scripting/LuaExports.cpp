@@ -22,6 +22,9 @@ KZ9_LUA_EXPORTS(Scripting) {
     x.Class<MainLua>("MainLua")
         .Base<engine::Component>()
         .StaticProperty("Instance", [] { return MainLua::Instance(); })
+        .StaticProperty("Exists", [] { return MainLua::Exists(); }, [](bool v) { MainLua::set_Exists(v); })
+        .StaticProperty("Active", [] { return MainLua::Active(); })
+        .Property("CachedTransform", [](MainLua& c) { return std::static_pointer_cast<engine::Transform>(c.CachedTransform().shared_from_this()); })
         .StaticField("LuaDic", &MainLua::LuaDic)
         .StaticField("UIClickSound", &MainLua::UIClickSound)
         .Constant("TickCount", MainLua::TickCount)
@@ -39,6 +42,7 @@ KZ9_LUA_EXPORTS(Scripting) {
         .Base<engine::Component>()
         .Field("CsData", &LuaBehaviour::CsData)
         .Method("TryCall", &LuaBehaviour::TryCall)
+        .Method("CheckData", &LuaBehaviour::CheckData)
         .Method("CallOnWillRenderObject", &LuaBehaviour::CallOnWillRenderObject)
         .Method("ClearWillRenderObjectAction", &LuaBehaviour::ClearWillRenderObjectAction)
         .Method("OnValidate", &LuaBehaviour::OnValidate);

@@ -133,6 +133,7 @@ KZ9_LUA_EXPORTS(FirstUtil) {
         .StaticMethod("CRC32", [](const Bytes& bytes) { return F::CRC32(bytes); })
         .StaticMethod("CRC32string", [](const Bytes& bytes) { return F::CRC32string(bytes); })
         .StaticMethod("CRC32file", &F::CRC32file)
+        .StaticMethod("MakeCRC32Table", &F::MakeCRC32Table)
         .StaticMethod("SimpleXor", [](Bytes bytes, int key) {
             F::SimpleXor(bytes, static_cast<std::uint8_t>(key));
             return bytes;

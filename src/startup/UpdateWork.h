@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "engine/core/NullableString.h"
 #include "engine/core/Routine.h"
 #include "scripting/SingletonBehaviour.h"
 
@@ -85,8 +86,8 @@ public:
     std::string _updateUrl;
     bool _updateOk = false;
     std::optional<std::string> _keyTxtResult;
-    std::string tempGrayUpdateUrl;
-    std::string tempGrayUpdateServerListUrl;
+    engine::NullableString tempGrayUpdateUrl;
+    engine::NullableString tempGrayUpdateServerListUrl;
     bool _listnerInput = true;
     bool _isCmd = false;
     std::shared_ptr<FirstLoadingView> _loadingView;

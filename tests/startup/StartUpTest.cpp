@@ -642,6 +642,36 @@ TEST_F(StartUpTest, ScriptsUseTheDownloadServiceAfterTheHandOver) {
     EXPECT_TRUE(probe.HasRecord(1001, fx->server.Url("/w/none.txt") + " download error: ")) << probe.Describe();
 }
 
+// An exported routine hands the script its handle: a Lua coroutine yields until isDone, then reads
+// the routine's result. GetWebData is reached through the type table too.
+TEST_F(StartUpTest, ScriptsWaitForARoutineFromACoroutine) {
+    fx->ContentFile("w/t.txt", test::ToBytes("typed"));
+    const std::string script =
+        "FIRST_SOURCE = 'server'\n"
+        "local uw = UpdateWork.Instance\n"
+        "uw:SetKeyTxtNull()\n"
+        "local h = uw:LoadKeyTxt('version.txt', true)\n"
+        "AT_START = tostring(h.isDone) .. ' ' .. tostring(uw:GetKeyTxtResult())\n"
+        "local co = coroutine.create(function()\n"
+        "  local polls = 0\n"
+        "  while not h.isDone do polls = polls + 1; coroutine.yield() end\n"
+        "  KEY_RESULT = tostring(uw:GetKeyTxtResult():find('1.0.1', 1, true) ~= nil) .. ' ' .. tostring(h.error) .. ' ' .. tostring(polls > 0)\n"
+        "  local rq = uw:GetWebRequest('" + fx->server.Url("/w/t.txt") + "', UpdateWork.LoadType.Text, false, false, 60)\n"
+        "  rq:SendWebRequest()\n"
+        "  while not rq.isDone do coroutine.yield() end\n"
+        "  TYPED = UpdateWork.GetWebData(uw, rq, UpdateWork.LoadType.Text, false, 1001)\n"
+        "end)\n"
+        "function Update() if coroutine.status(co) ~= 'dead' then assert(coroutine.resume(co)) end end\n";
+    fx->ServerVersion("1.0.1", test::MakeScriptArchive({{"First.FirstLua", script}}));
+    Boot();
+    ASSERT_TRUE(RunToHandOver()) << ProgressLine() << "\n" << probe.Describe();
+    ASSERT_EQ(FirstScriptSource(), "server");
+    ASSERT_TRUE(StepUntil(test::WhileServing([&] { return LuaGlobal("TYPED") != "<unset>"; }), kMaxFrames));
+    EXPECT_EQ(LuaGlobal("AT_START"), "false nil");
+    EXPECT_EQ(LuaGlobal("KEY_RESULT"), "true nil true");
+    EXPECT_EQ(LuaGlobal("TYPED"), "typed");
+}
+
 TEST_F(StartUpTest, ExitAppAfterTheHandOverEndsTheRunWithoutEndingTheProcess) {
     fx->ServerVersion("1.0.1", fx->packageScripts);
     Boot();

@@ -2,6 +2,7 @@
 // A camera as the host's scenes use it: the UI camera's projection. Nothing is drawn on the desktop
 // layer; the start-up sizes the UI camera to tall screens.
 #include "engine/core/Component.h"
+#include "engine/core/FieldTable.h"
 
 namespace kz9::engine {
 
@@ -14,5 +15,8 @@ public:
     // Half the height of the view in world units, for an orthographic camera.
     float orthographicSize = 5.f;
 };
+KZ9_FIELDS(Camera, void,
+    Field("orthographic", &Camera::orthographic),
+    Field("orthographicSize", &Camera::orthographicSize))
 
 }  // namespace kz9::engine

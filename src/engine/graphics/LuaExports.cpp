@@ -1,6 +1,7 @@
-// The rendering basics for scripts: Engine.Texture, Texture2D, Sprite, Material and Font.
+// The rendering basics for scripts: Engine.Texture, Texture2D, Sprite, Material, Font and Camera.
 #include "engine/lua/LuaExport.h"
 
+#include "engine/graphics/Camera.h"
 #include "engine/graphics/Font.h"
 #include "engine/graphics/Material.h"
 #include "engine/graphics/Sprite.h"
@@ -9,6 +10,7 @@
 namespace kz9::engine {
 
 KZ9_LUA_EXPORTS(Graphics) {
+    x.Class<Camera>("Engine.Camera").Base<Component>().Fields();
     x.Class<Texture>("Engine.Texture")
         .Base<Object>()
         .Property("width", &Texture::width)
