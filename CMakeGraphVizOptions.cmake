@@ -3,4 +3,4 @@
 set(GRAPHVIZ_EXTERNAL_LIBS OFF)
 set(GRAPHVIZ_GENERATE_PER_TARGET OFF)
 set(GRAPHVIZ_GENERATE_DEPENDERS OFF)
-set(GRAPHVIZ_IGNORE_TARGETS "kz9_tests;kz9_jvm_tests;kz9_bench;kz9_java;kz9_jvm_test_java")
+set(GRAPHVIZ_IGNORE_TARGETS "kz9_deps;kz9_tests;kz9_jvm_tests;kz9_bench;kz9_java;kz9_jvm_test_java")

@@ -129,7 +129,9 @@ struct FieldTableTest : GuiFixture {
             auto c = copy->GetComponent<T>();
             ASSERT_NE(c, nullptr) << "the clone left the component out";
             ForEachField<T>([&](const auto& e) {
-                if (e.cloned()) EXPECT_TRUE(Same(e.Get(*c), e.Get(*made))) << e.name << " was not copied";
+                if (e.cloned()) {
+                    EXPECT_TRUE(Same(e.Get(*c), e.Get(*made))) << e.name << " was not copied";
+                }
             });
         }
 
@@ -193,7 +195,9 @@ TEST_F(FieldTableTest, RectSettingsCloneAndExportAgree) {
     auto freshGo = GameObject::CreateWith<RectTransform>("Fresh", canvasGo);
     RectTransform* fresh = RectOf(*freshGo);
     ForEachField<RectTransform>([&](const auto& e) {
-        if (rect.contains(e.name)) EXPECT_FALSE(Same(e.Get(*made), e.Get(*fresh))) << e.name << " kept its default";
+        if (rect.contains(e.name)) {
+            EXPECT_FALSE(Same(e.Get(*made), e.Get(*fresh))) << e.name << " kept its default";
+        }
     });
     EXPECT_EQ(made->anchoredPosition3D(), glm::vec3(7, 9, 2));
 
@@ -201,7 +205,9 @@ TEST_F(FieldTableTest, RectSettingsCloneAndExportAgree) {
     RectTransform* c = RectOf(*copy);
     ASSERT_NE(c, nullptr);
     ForEachField<RectTransform>([&](const auto& e) {
-        if (e.cloned()) EXPECT_TRUE(Same(e.Get(*c), e.Get(*made))) << e.name << " was not copied";
+        if (e.cloned()) {
+            EXPECT_TRUE(Same(e.Get(*c), e.Get(*made))) << e.name << " was not copied";
+        }
     });
     EXPECT_EQ(c->rect(), made->rect());
 
@@ -218,10 +224,14 @@ TEST_F(FieldTableTest, SceneObjectFieldsCloneAndExportAgree) {
     src->transform().set_localScale({2, 3, 4});
     auto copy = CloneUiTree(*src, canvasGo);
     ForEachField<GameObject>([&](const auto& e) {
-        if (e.cloned()) EXPECT_TRUE(Same(e.Get(*copy), e.Get(*src))) << e.name << " was not copied";
+        if (e.cloned()) {
+            EXPECT_TRUE(Same(e.Get(*copy), e.Get(*src))) << e.name << " was not copied";
+        }
     });
     ForEachField<Transform>([&](const auto& e) {
-        if (e.cloned()) EXPECT_TRUE(Same(e.Get(copy->transform()), e.Get(src->transform()))) << e.name << " was not copied";
+        if (e.cloned()) {
+            EXPECT_TRUE(Same(e.Get(copy->transform()), e.Get(src->transform()))) << e.name << " was not copied";
+        }
     });
     EXPECT_EQ(copy->layer(), 5);
     EXPECT_EQ(copy->tag, "Marked");
