@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "engine/audio/AudioSystem.h"
 #include "engine/core/BuildSettings.h"
 #include "engine/core/Player.h"
 #include "engine/core/StaticState.h"
@@ -35,6 +36,7 @@ extern "C" void OnQuitSignal(int sig) { g_signal.store(sig); }
 RunContext::RunContext() = default;
 
 RunContext::~RunContext() {
+    AudioSystem::Close();  // finishes the recording
     player.reset();
     Prefs::Close();
 }
@@ -78,6 +80,12 @@ void PrepareHost(RunContext& ctx) {
         if (!StaticState::Reset(state)) throw std::logic_error(std::string("no static state named ") + state);
 
     if (!ctx.player) ctx.player = std::make_unique<engine::Player>();
+    // Without a recording the mixer opens when the game first plays a sound.
+    if (!o.audioOut.empty()) {
+        AudioOptions audio;
+        audio.wavPath = o.audioOut;
+        AudioSystem::Open(audio);
+    }
 }
 
 int RunFrames(RunContext& ctx) {

@@ -3,6 +3,7 @@
 #include "engine/graphics/Font.h"
 #include "engine/lua/LuaExport.h"
 #include "base/CommonVar.h"
+#include "scripting/FmodUtil.h"
 #include "scripting/LuaBehaviour.h"
 #include "scripting/MainLua.h"
 
@@ -51,6 +52,15 @@ KZ9_LUA_EXPORTS(Scripting) {
         .StaticField("IsQuitApp", &CommonVar::IsQuitApp)
         .StaticField("GameFont", &CommonVar::GameFont)
         .StaticField("TitleFont", &CommonVar::TitleFont);
+
+    x.Class<FmodUtil>("FmodUtil")
+        .StaticMethod("Play", &FmodUtil::Play)
+        .StaticMethod("PlayOneShot", &FmodUtil::PlayOneShot)
+        .StaticMethod("PlayOneShot1", &FmodUtil::PlayOneShot1)
+        .StaticMethod("StopEvent", &FmodUtil::StopEvent)
+        .StaticMethod("SetVolume", &FmodUtil::SetVolume)
+        .StaticMethod("LoadBank", &FmodUtil::LoadBank)
+        .StaticMethod("UnloadBank", &FmodUtil::UnloadBank);
 }
 
 }  // namespace kz9
