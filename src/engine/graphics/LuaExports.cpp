@@ -10,7 +10,12 @@
 namespace kz9::engine {
 
 KZ9_LUA_EXPORTS(Graphics) {
-    x.Class<Camera>("Engine.Camera").Base<Component>().Fields();
+    x.Class<Camera>("Engine.Camera")
+        .Base<Component>()
+        .Fields()
+        .Method("WorldToScreenPoint", &Camera::WorldToScreenPoint)
+        .Method("WorldToViewportPoint", &Camera::WorldToViewportPoint)
+        .Method("ViewportToWorldPoint", &Camera::ViewportToWorldPoint);
     x.Class<Texture>("Engine.Texture")
         .Base<Object>()
         .Property("width", &Texture::width)

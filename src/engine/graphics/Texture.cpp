@@ -5,7 +5,8 @@
 
 #include "engine/assets/Picture.h"
 
-// The PNG writer is compiled here, file-local; decoding goes through Picture.
+// stb_image_write is compiled here, file-local, so it cannot clash with other users of it. Decoding
+// goes through Picture, the one decoder of outside pictures.
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #pragma GCC diagnostic push
@@ -26,14 +27,14 @@ void Texture2D::Resize(int width, int height) {
 }
 
 bool Texture2D::LoadImage(const std::uint8_t* data, std::size_t size) {
-    if (!data) return false;
-    auto picture = Picture::Decode({data, size});
+    if (!data || size == 0) return false;
+    auto picture = Picture::Decode(std::span<const std::uint8_t>(data, size), name());
     if (!picture) return false;
     const int w = picture->width(), h = picture->height();
+    const std::uint8_t* img = picture->pixels().data();
     Resize(w, h);
     // Pictures keep the top row first; textures keep the bottom row first.
     const std::size_t row = static_cast<std::size_t>(w) * 4;
-    const std::uint8_t* img = picture->pixels().data();
     for (int y = 0; y < h; ++y)
         std::memcpy(pixels_.data() + static_cast<std::size_t>(h - 1 - y) * row, img + y * row, row);
     return true;
