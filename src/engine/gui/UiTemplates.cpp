@@ -14,6 +14,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/assets/TemplateRegistry.h"
@@ -238,7 +239,8 @@ void FieldsLoaded(T& c) {
 // after checking that every key names a setting of the kind.
 template <class T>
 void ApplyFields(GameObject& go, const std::shared_ptr<T>& c, const json::object& s) {
-    for (auto& [key, val] : s) {
+    for (auto& kv : s) {
+        std::string_view key = kv.key();  // a plain name: lambdas may not capture bindings in clang 14
         bool known = false;
         ForEachField<T>([&](const auto& e) {
             using V = typename std::remove_cvref_t<decltype(e)>::Value;
@@ -292,7 +294,8 @@ std::shared_ptr<GameObject> MakeRectObject(const std::string& name, const std::s
     json::object own;
     for (auto& [key, val] : s)
         if (key != "anchoredPosition" && key != "rotation" && key != "scale") own[key] = val;
-    for (auto& [key, val] : own) {
+    for (auto& kv : own) {
+        std::string_view key = kv.key();
         bool known = false;
         ForEachField<RectTransform>([&](const auto& e) { known = known || (e.inTemplates() && key == e.name); });
         if (!known) throw std::runtime_error("unknown setting \"" + std::string(key) + "\"");
