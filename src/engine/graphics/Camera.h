@@ -11,7 +11,8 @@
 #include <glm/vec3.hpp>
 
 #include "engine/core/Component.h"
-#include "engine/graphics/Color.h"
+#include "engine/core/Color.h"
+#include "engine/core/FieldTable.h"
 
 namespace kz9::engine {
 
@@ -72,5 +73,22 @@ public:
 private:
     std::map<CameraEvent, std::vector<std::shared_ptr<CommandBuffer>>> lists_;
 };
+KZ9_FIELDS(Camera, void,
+    Field("orthographic", &Camera::orthographic),
+    Field("orthographicSize", &Camera::orthographicSize),
+    Field("fieldOfView", &Camera::fieldOfView),
+    Field("nearClipPlane", &Camera::nearClipPlane),
+    Field("farClipPlane", &Camera::farClipPlane),
+    Field("depth", &Camera::depth),
+    Field("cullingMask", &Camera::cullingMask),
+    Field("clearFlags", &Camera::clearFlags),
+    Field("backgroundColor", &Camera::backgroundColor),
+    Field("targetTexture", &Camera::targetTexture),
+    Prop("commandBufferCount", &Camera::commandBufferCount),
+    Prop("pixelWidth", &Camera::pixelWidth),
+    Prop("pixelHeight", &Camera::pixelHeight),
+    Prop("aspect", &Camera::aspect),
+    Prop("worldToCameraMatrix", &Camera::worldToCameraMatrix),
+    Prop("projectionMatrix", &Camera::projectionMatrix))
 
 }  // namespace kz9::engine

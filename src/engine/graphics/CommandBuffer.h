@@ -11,7 +11,7 @@
 
 #include <glm/mat4x4.hpp>
 
-#include "engine/graphics/Color.h"
+#include "engine/core/Color.h"
 #include "engine/graphics/Material.h"
 
 namespace kz9::engine {

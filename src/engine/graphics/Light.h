@@ -5,7 +5,8 @@
 #include <vector>
 
 #include "engine/core/Component.h"
-#include "engine/graphics/Color.h"
+#include "engine/core/FieldTable.h"
+#include "engine/core/Color.h"
 
 namespace kz9::engine {
 
@@ -27,5 +28,10 @@ public:
     // The first enabled directional light of an active object, or null.
     static Light* MainDirectional();
 };
+KZ9_FIELDS(Light, Component,
+    Field("type", &Light::type),
+    Field("color", &Light::color),
+    Field("intensity", &Light::intensity),
+    Field("range", &Light::range))
 
 }  // namespace kz9::engine

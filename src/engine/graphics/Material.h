@@ -13,7 +13,7 @@
 #include <glm/vec4.hpp>
 
 #include "engine/core/Object.h"
-#include "engine/graphics/Color.h"
+#include "engine/core/Color.h"
 #include "engine/graphics/PropertySheet.h"
 
 namespace kz9::engine {

@@ -12,7 +12,7 @@
 
 #include "engine/core/Object.h"
 #include "engine/graphics/Bounds.h"
-#include "engine/graphics/Color.h"
+#include "engine/core/Color.h"
 #include "engine/graphics/GpuResource.h"
 
 namespace kz9::engine {

@@ -9,6 +9,7 @@
 #include <glm/vec4.hpp>
 
 #include "engine/core/Component.h"
+#include "engine/core/FieldTable.h"
 #include "engine/graphics/Bounds.h"
 #include "engine/graphics/Material.h"
 
@@ -54,6 +55,15 @@ private:
     bool visible_ = false;
 };
 
+KZ9_FIELDS(Renderer, Component,
+    Prop("sharedMaterial", &Renderer::sharedMaterial, &Renderer::set_sharedMaterial),
+    Field("sharedMaterials", &Renderer::sharedMaterials),
+    Field("lightmapIndex", &Renderer::lightmapIndex),
+    Field("lightmapScaleOffset", &Renderer::lightmapScaleOffset),
+    Field("forceRenderingOff", &Renderer::forceRenderingOff),
+    Prop("isVisible", &Renderer::isVisible),
+    Prop("bounds", &Renderer::bounds))
+
 class MeshFilter : public Component {
 public:
     std::string TypeName() const override { return "MeshFilter"; }
@@ -67,5 +77,7 @@ public:
     std::shared_ptr<Mesh> drawnMesh() const override;
     Bounds bounds() const override;
 };
+
+KZ9_FIELDS(MeshFilter, Component, Field("sharedMesh", &MeshFilter::sharedMesh))
 
 }  // namespace kz9::engine

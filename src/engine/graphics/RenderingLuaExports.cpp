@@ -107,27 +107,18 @@ KZ9_LUA_EXPORTS(GraphicsResources) {
 KZ9_LUA_EXPORTS(GraphicsScene) {
     x.Class<Renderer>("Engine.Renderer")
         .Base<Component>()
-        .Property("sharedMaterial", &Renderer::sharedMaterial, &Renderer::set_sharedMaterial)
-        .Field("sharedMaterials", &Renderer::sharedMaterials)
-        .Field("lightmapIndex", &Renderer::lightmapIndex)
-        .Field("lightmapScaleOffset", &Renderer::lightmapScaleOffset)
-        .Field("forceRenderingOff", &Renderer::forceRenderingOff)
-        .Property("isVisible", &Renderer::isVisible)
-        .Property("bounds", &Renderer::bounds)
+        .Fields()
         .Method("SetPropertyBlock", &Renderer::SetPropertyBlock)
         .Method("GetPropertyBlock", [](const Renderer& r, MaterialPropertyBlock& out) { r.GetPropertyBlock(out); })
         .Method("HasPropertyBlock", &Renderer::HasPropertyBlock);
     x.Class<MeshRenderer>("Engine.MeshRenderer").Base<Renderer>();
-    x.Class<MeshFilter>("Engine.MeshFilter").Base<Component>().Field("sharedMesh", &MeshFilter::sharedMesh);
+    x.Class<MeshFilter>("Engine.MeshFilter").Base<Component>().Fields();
     x.Enum<Light::Type>("Engine.LightType")
         .Value("Directional", Light::Type::Directional)
         .Value("Point", Light::Type::Point);
     x.Class<Light>("Engine.Light")
         .Base<Component>()
-        .Field("type", &Light::type)
-        .Field("color", &Light::color)
-        .Field("intensity", &Light::intensity)
-        .Field("range", &Light::range);
+        .Fields();
     x.Class<StaticBatching>("Engine.StaticBatchingUtility")
         .StaticMethod("Combine", [](const std::shared_ptr<GameObject>& root) {
             if (root) StaticBatching::Combine(*root);

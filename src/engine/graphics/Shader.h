@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "engine/core/Object.h"
-#include "engine/graphics/Color.h"
+#include "engine/core/Color.h"
 #include "engine/graphics/PropertySheet.h"
 
 namespace kz9::engine {
