@@ -11,6 +11,7 @@
 #include "engine/core/Player.h"
 #include "engine/core/StaticState.h"
 #include "engine/device/Device.h"
+#include "sdk/QvRelease.h"
 #include "startup/CompositeFormat.h"
 #include "startup/FileOps.h"
 #include "startup/FirstResource.h"
@@ -271,11 +272,9 @@ void FirstUtil::ExitApp(bool isRemoveOut) {
 }
 
 void FirstUtil::ReleaseAndExit(bool isRemoveOut) {
-    if (!ReleaseInvoker) {
-        ExitApp(isRemoveOut);
-        return;
-    }
-    ReleaseInvoker([isRemoveOut] { ExitApp(isRemoveOut); });
+    auto exit = [isRemoveOut] { ExitApp(isRemoveOut); };
+    if (ReleaseInvoker) ReleaseInvoker(exit);
+    else QvRelease::Run(exit);  // the SDK's "release", with a time-out
 }
 
 // ---- language ----

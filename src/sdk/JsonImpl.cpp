@@ -1,0 +1,397 @@
+#include "sdk/JsonImpl.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "engine/console/Console.h"
+#include "sdk/QvParam.h"
+#include "sdk/SdkReport.h"
+
+namespace kz9 {
+namespace json = boost::json;
+
+namespace {
+
+const json::value kNull;
+
+bool Ignored(const QvFieldInfo& f, QvMarkKind a, QvMarkKind b) {
+    for (const QvKeyMark& m : f.marks)
+        if (m.kind == a || m.kind == b) return true;
+    return false;
+}
+
+bool Matches(const QvFieldInfo& f, std::string_view key) {
+    if (EqualsIgnoreCase(f.name, key)) return true;
+    for (const QvKeyMark& m : f.marks) {
+        if (m.kind != QvMarkKind::JsonKeyAttribute && m.kind != QvMarkKind::JsonKeyInAttribute) continue;
+        for (const std::string& k : SplitKeys(m.key))
+            if (EqualsIgnoreCase(k, key)) return true;
+    }
+    return false;
+}
+
+// The keys a field is written under.
+std::vector<std::string> OutKeys(const QvFieldInfo& f, const std::string* outType) {
+    auto first = [&](QvMarkKind kind, bool all) -> std::vector<std::string> {
+        for (const QvKeyMark& m : f.marks) {
+            if (m.kind != kind || (kind == QvMarkKind::Custom && (!outType || m.typeName != *outType))) continue;
+            auto keys = SplitKeys(m.key);
+            if (keys.empty() || keys.front().empty()) continue;
+            if (!all) keys.resize(1);
+            return keys;
+        }
+        return {};
+    };
+    if (outType) {
+        if (auto k = first(QvMarkKind::Custom, true); !k.empty()) return k;
+    }
+    if (auto k = first(QvMarkKind::JsonKeyOutAttribute, true); !k.empty()) return k;
+    if (auto k = first(QvMarkKind::JsonKeyAttribute, false); !k.empty()) return k;
+    return {f.name};
+}
+
+// An unmatched member into the open maps, by its kind.
+void StoreInMaps(QvEntity& obj, const std::string& key, const json::value& v) {
+    switch (v.kind()) {
+    case json::kind::string: obj.put(key, std::string(v.get_string())); break;
+    case json::kind::int64:
+    case json::kind::uint64:
+    case json::kind::double_: obj.put(key, JsonImpl::ValueText(v)); break;
+    case json::kind::bool_: obj.put(key, std::string(v.get_bool() ? "True" : "False")); break;
+    case json::kind::object: {
+        auto p = std::make_shared<QvParam>();
+        std::string err;
+        if (!JsonImpl::JSONObjectToQvEntity(v.get_object(), *p, &err)) JsonImpl::LogErr(err);
+        obj.putObj(key, std::shared_ptr<QvEntity>(std::move(p)));
+        break;
+    }
+    case json::kind::array: {
+        const json::array& a = v.get_array();
+        if (a.empty()) return;
+        const json::value& first = a.front();
+        if (first.is_string()) {
+            std::vector<std::string> l;
+            for (const auto& e : a) l.push_back(JsonImpl::ValueText(e));
+            obj.putObj(key, std::move(l));
+        } else if (first.is_number()) {
+            // The first element decides: a fraction makes it a list of doubles, else of 32-bit integers.
+            if (first.is_double() && NumberText(first.get_double()).find_first_of(".eE") != std::string::npos) {
+                std::vector<double> l;
+                for (const auto& e : a) l.push_back(JsonImpl::ValueNumber(e));
+                obj.putObj(key, std::move(l));
+            } else {
+                std::vector<std::int32_t> l;
+                for (const auto& e : a) l.push_back(JsonImpl::ValueInt32(e));
+                obj.putObj(key, std::move(l));
+            }
+        } else if (first.is_bool()) {
+            std::vector<bool> l;
+            for (const auto& e : a) l.push_back(JsonImpl::ValueBool(e));
+            obj.putObj(key, std::move(l));
+        } else if (first.is_object()) {
+            std::vector<std::shared_ptr<QvParam>> l;
+            for (const auto& e : a) {
+                auto p = std::make_shared<QvParam>();
+                std::string err;
+                if (e.is_object()) {
+                    if (!JsonImpl::JSONObjectToQvEntity(e.get_object(), *p, &err)) JsonImpl::LogErr(err);
+                } else {
+                    p->fromJson(JsonImpl::Print(e));
+                }
+                l.push_back(std::move(p));
+            }
+            obj.putObj(key, std::move(l));
+        } else {
+            obj.putObj(key, std::monostate{});
+        }
+        break;
+    }
+    case json::kind::null: break;
+    }
+}
+
+void Escape(std::string_view s, std::string& out) {
+    out += '"';
+    for (char c : s) {
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20) {
+                static const char* hex = "0123456789abcdef";
+                out += "\\u00";
+                out += hex[(c >> 4) & 0xf];
+                out += hex[c & 0xf];
+            } else {
+                out += c;
+            }
+        }
+    }
+    out += '"';
+}
+
+}  // namespace
+
+std::optional<json::value> JsonImpl::Parse(std::string_view text, std::string* error) {
+    json::parse_options opt;
+    opt.max_depth = kMaxDepth;
+    json::error_code ec;
+    json::value v = json::parse(text, ec, {}, opt);
+    if (ec) {
+        if (error) *error = ec.message();
+        return std::nullopt;
+    }
+    return v;
+}
+
+bool JsonImpl::JsonStringToQvEntity(const QvText& jsonStr, QvEntity& obj, std::string* error) {
+    if (!jsonStr || jsonStr->size() <= 1) return true;
+    std::string err;
+    auto v = Parse(*jsonStr, &err);
+    if (!v) {
+        if (error) *error = "not JSON (" + err + ")";
+        return false;
+    }
+    if (!v->is_object()) return true;
+    return JSONObjectToQvEntity(v->get_object(), obj, error);
+}
+
+bool JsonImpl::JSONObjectToQvEntity(const json::object& json, QvEntity& obj, std::string* error) {
+    const QvFieldList& fields = obj.Fields();
+    for (const auto& member : json) {
+        const json::value& v = member.value();
+        if (v.is_null()) continue;
+        const std::string_view key = member.key();
+        bool taken = false;
+        for (const QvFieldInfo& f : fields) {
+            if (Ignored(f, QvMarkKind::JsonKeyIgnoreAttribute, QvMarkKind::JsonKeyInIgnoreAttribute)) continue;
+            if (!Matches(f, key)) continue;
+            std::string setError;
+            int r = f.read(obj, v, &setError);
+            if (r == 0) {
+                LogErr("QvJson not surpport type: " + f.typeName);
+                continue;
+            }
+            if (r == 2)
+                LogErr("QvJson SetValue(" + obj.toJson() + ", " + Print(v) + ") err: " + setError);
+            taken = true;  // set, or dropped after a failed set
+            break;
+        }
+        if (taken) continue;
+        try {
+            StoreInMaps(obj, std::string(key), v);
+        } catch (const QvDuplicateKey& e) {
+            if (error) *error = e.what();
+            return false;
+        }
+    }
+    return true;
+}
+
+json::object JsonImpl::QvEntityToJSONObject(const QvEntity* obj, bool withNull, const std::string* outType) {
+    json::object out;
+    if (!obj) return out;
+    for (const QvFieldInfo& f : obj->Fields()) {
+        if (Ignored(f, QvMarkKind::JsonKeyIgnoreAttribute, QvMarkKind::JsonKeyOutIgnoreAttribute)) continue;
+        auto keys = OutKeys(f, outType);
+        if (!f.write(*obj, out, keys.front(), withNull)) {
+            LogErr("QvJson not surpport type: " + f.typeName);
+            continue;
+        }
+        if (keys.size() > 1)
+            if (auto* first = out.if_contains(keys.front()))
+                for (std::size_t i = 1; i < keys.size(); ++i) out[keys[i]] = *first;
+    }
+    for (const auto& [k, v] : obj->getDictionary()) {
+        if (v) out[k] = json::string(*v);
+        else if (withNull) out[k] = nullptr;
+    }
+    for (const auto& [k, v] : obj->getDictionaryObj()) {
+        if (std::holds_alternative<std::monostate>(v)) {
+            if (withNull) out[k] = nullptr;
+            continue;
+        }
+        if (!ObjectAddToJSONNode(out, k, v, withNull)) LogErr("\nQvJson not surpport type: " + std::to_string(v.index()));
+    }
+    return out;
+}
+
+bool JsonImpl::ObjectAddToJSONNode(json::object& out, const std::string& key, const QvObject& val, bool withNull) {
+    return std::visit(
+        [&](const auto& x) -> bool {
+            using X = std::decay_t<decltype(x)>;
+            if constexpr (std::is_same_v<X, std::monostate>) {
+                if (withNull) out[key] = nullptr;
+            } else if constexpr (std::is_same_v<X, std::string>) {
+                out[key] = json::string(x);
+            } else if constexpr (std::is_same_v<X, double>) {
+                out[key] = NumberValue(x);
+            } else if constexpr (std::is_same_v<X, bool>) {
+                out[key] = x;
+            } else if constexpr (std::is_integral_v<X>) {
+                out[key] = static_cast<std::int64_t>(x);
+            } else if constexpr (std::is_same_v<X, std::shared_ptr<QvEntity>>) {
+                if (x) out[key] = QvEntityToJSONObject(x.get(), withNull, nullptr);
+                else if (withNull) out[key] = nullptr;
+            } else {
+                json::array arr;
+                for (const auto& e : x) {
+                    using E = std::decay_t<decltype(e)>;
+                    if constexpr (std::is_same_v<E, std::shared_ptr<QvParam>>) {
+                        if (e) arr.push_back(QvEntityToJSONObject(e.get(), withNull, nullptr));
+                        else if (withNull) arr.push_back(nullptr);
+                    } else if constexpr (std::is_same_v<E, std::string>) {
+                        arr.push_back(json::string(e));
+                    } else if constexpr (std::is_same_v<E, double>) {
+                        arr.push_back(NumberValue(e));
+                    } else if constexpr (std::is_same_v<E, std::int32_t>) {
+                        arr.push_back(static_cast<std::int64_t>(e));
+                    } else {
+                        arr.push_back(static_cast<bool>(e));
+                    }
+                }
+                out[key] = std::move(arr);
+            }
+            return true;
+        },
+        val);
+}
+
+QvText JsonImpl::ObjectText(const QvObject& val) {
+    return std::visit(
+        [&](const auto& x) -> QvText {
+            using X = std::decay_t<decltype(x)>;
+            if constexpr (std::is_same_v<X, std::monostate>) return std::nullopt;
+            else if constexpr (std::is_same_v<X, std::string>) return x;
+            else if constexpr (std::is_same_v<X, double>) return NumberText(x);
+            else if constexpr (std::is_same_v<X, bool>) return std::string(x ? "True" : "False");
+            else if constexpr (std::is_integral_v<X>) return std::to_string(x);
+            else if constexpr (std::is_same_v<X, std::shared_ptr<QvEntity>>) return x ? QvText(x->toJson()) : std::nullopt;
+            else return QvEntity::listToString(val);
+        },
+        val);
+}
+
+std::string JsonImpl::QvEntityToJsonString(const QvEntity* obj, bool withNull, const std::string* outType) {
+    return Print(QvEntityToJSONObject(obj, withNull, outType));
+}
+
+void JsonImpl::LogErr(const std::string& str) { engine::Console::Info(str); }
+
+std::string JsonImpl::Print(const json::value& v) {
+    std::string out;
+    Print(v, out);
+    return out;
+}
+
+void JsonImpl::Print(const json::value& v, std::string& out) {
+    switch (v.kind()) {
+    case json::kind::null: out += "null"; break;
+    case json::kind::bool_: out += v.get_bool() ? "true" : "false"; break;
+    case json::kind::int64: out += std::to_string(v.get_int64()); break;
+    case json::kind::uint64: out += std::to_string(v.get_uint64()); break;
+    case json::kind::double_: {
+        double d = v.get_double();
+        out += std::isfinite(d) ? NumberText(d) : "null";
+        break;
+    }
+    case json::kind::string: Escape(v.get_string(), out); break;
+    case json::kind::array: {
+        out += '[';
+        bool first = true;
+        for (const auto& e : v.get_array()) {
+            if (!first) out += ',';
+            first = false;
+            Print(e, out);
+        }
+        out += ']';
+        break;
+    }
+    case json::kind::object: {
+        out += '{';
+        bool first = true;
+        for (const auto& m : v.get_object()) {
+            if (!first) out += ',';
+            first = false;
+            Escape(m.key(), out);
+            out += ':';
+            Print(m.value(), out);
+        }
+        out += '}';
+        break;
+    }
+    }
+}
+
+std::string JsonImpl::ValueText(const json::value& v) {
+    switch (v.kind()) {
+    case json::kind::string: return std::string(v.get_string());
+    case json::kind::int64: return std::to_string(v.get_int64());
+    case json::kind::uint64: return std::to_string(v.get_uint64());
+    case json::kind::double_: return NumberText(v.get_double());
+    case json::kind::bool_: return v.get_bool() ? "true" : "false";
+    case json::kind::object: return Print(v);
+    default: return "";
+    }
+}
+
+double JsonImpl::ValueNumber(const json::value& v) {
+    switch (v.kind()) {
+    case json::kind::int64: return static_cast<double>(v.get_int64());
+    case json::kind::uint64: return static_cast<double>(v.get_uint64());
+    case json::kind::double_: return v.get_double();
+    case json::kind::string: {
+        double d = 0;
+        return ParseDouble(v.get_string(), d) ? d : 0;
+    }
+    default: return 0;
+    }
+}
+
+std::int32_t JsonImpl::ValueInt32(const json::value& v) {
+    constexpr auto lo = std::numeric_limits<std::int32_t>::min();
+    constexpr auto hi = std::numeric_limits<std::int32_t>::max();
+    if (v.is_int64()) {
+        std::int64_t i = v.get_int64();
+        return i < lo ? lo : i > hi ? hi : static_cast<std::int32_t>(i);
+    }
+    if (v.is_uint64()) return hi;
+    double d = std::trunc(ValueNumber(v));
+    if (std::isnan(d)) return 0;
+    if (d <= lo) return lo;
+    if (d >= hi) return hi;
+    return static_cast<std::int32_t>(d);
+}
+
+std::int64_t JsonImpl::ValueInt64(const json::value& v) {
+    if (v.is_int64()) return v.get_int64();
+    if (v.is_uint64()) return 0;  // beyond the 64-bit range: not a 64-bit integer
+    std::int64_t i = 0;
+    return ParseInt64(ValueText(v), i) ? i : 0;
+}
+
+bool JsonImpl::ValueBool(const json::value& v) {
+    if (v.is_string()) return ReadsTrue(v.get_string());
+    if (v.is_number()) return ValueInt32(v) == 1;
+    return v.is_bool() && v.get_bool();
+}
+
+json::value JsonImpl::NumberValue(double d) {
+    if (!std::isfinite(d)) return nullptr;
+    return d;
+}
+
+json::value JsonImpl::NumberValue(float f) {
+    // The float's own shortest text ("0.1"), not its double's ("0.10000000149011612").
+    double d = 0;
+    ParseDouble(NumberText(f), d);
+    return NumberValue(d);
+}
+
+}  // namespace kz9
