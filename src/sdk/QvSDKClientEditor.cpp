@@ -85,7 +85,7 @@ const std::map<std::string, QvSDKClientEditorImpl::Operation>& QvSDKClientEditor
         {"logout", &I::logout}, {"setOauthData", &I::setOauthData}, {"showExitDialog", &I::showExitDialog},
         {"release", &I::release}, {"logLoginFinish", &I::logLoginFinish}, {"logSelectServer", &I::logSelectServer},
         {"logCreateRole", &I::logCreateRole}, {"logRoleLevel", &I::logRoleLevel},
-        {"logEnterGame", &I::logEnterGame}, {"pay", &I::pay},
+        {"logEnterGame", &I::logEnterGame}, {"pay", &I::pay}, {"adaptCutout", &I::adaptCutout},
     };
     return ops;
 }
@@ -218,6 +218,9 @@ std::optional<std::string> QvSDKClientEditorImpl::logEnterGame(QvParam& p) {
     Check("logEnterGame", p, {"roleId", "roleName", "roleLevel", "serverId", "serverName"});
     return std::nullopt;
 }
+// A desktop window has no cut-out; every start-up asks, so this is quiet.
+std::optional<std::string> QvSDKClientEditorImpl::adaptCutout(QvParam&) { return std::nullopt; }
+
 std::optional<std::string> QvSDKClientEditorImpl::pay(QvParam& p) {
     Check("pay", p, {"price", "productId", "productName", "productCount", "rate", "uid", "serverId", "roleId", "roleName"});
     return std::nullopt;

@@ -49,6 +49,7 @@ public:
     std::optional<std::string> logRoleLevel(QvParam&);
     std::optional<std::string> logEnterGame(QvParam&);
     std::optional<std::string> pay(QvParam&);
+    std::optional<std::string> adaptCutout(QvParam&);
 
 private:
     // Answers `request` (its "_id_" and "_keep_" copied) through the route.
