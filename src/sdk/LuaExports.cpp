@@ -10,85 +10,12 @@
 
 namespace kz9 {
 namespace {
-using engine::luab::Stack;
 
-std::shared_ptr<QvEntity> Self(lua_State* L) {
-    auto self = Stack<std::shared_ptr<QvEntity>>::Get(L, 1);
-    if (!self) luaL_error(L, "QvEntity method called without a record");
-    return self;
-}
-
-// entity:get(key) → text or nil; entity:get(key, default) → typed by the default's kind.
-int LuaGet(lua_State* L) {
-    auto self = Self(L);
-    std::string key = luaL_checkstring(L, 2);
-    QvText text = self->get(key);
-    if (lua_gettop(L) < 3) {
-        Stack<QvText>::Push(L, text);
-        return 1;
-    }
-    switch (lua_type(L, 3)) {
-    case LUA_TBOOLEAN: lua_pushboolean(L, QvEntity::parseValue<bool>(text, lua_toboolean(L, 3) != 0)); break;
-    case LUA_TNUMBER:
-        if (lua_isinteger(L, 3)) lua_pushinteger(L, QvEntity::parseValue<std::int64_t>(text, lua_tointeger(L, 3)));
-        else lua_pushnumber(L, QvEntity::parseValue<double>(text, lua_tonumber(L, 3)));
-        break;
-    case LUA_TSTRING: Stack<std::string>::Push(L, QvEntity::parseValue<std::string>(text, lua_tostring(L, 3))); break;
-    default: Stack<QvText>::Push(L, text);
-    }
-    return 1;
-}
-
-void PushObject(lua_State* L, const QvObject& v) {
-    std::visit(
-        [&](const auto& x) {
-            using X = std::decay_t<decltype(x)>;
-            if constexpr (std::is_same_v<X, std::monostate>) {
-                lua_pushnil(L);
-            } else if constexpr (std::is_same_v<X, std::shared_ptr<QvEntity>>) {
-                if (auto p = std::dynamic_pointer_cast<QvParam>(x)) Stack<std::shared_ptr<QvParam>>::Push(L, p);
-                else Stack<std::shared_ptr<QvEntity>>::Push(L, x);
-            } else if constexpr (std::is_same_v<X, std::vector<bool>>) {
-                // the binding's host lists need addressable elements: booleans come as a table
-                lua_createtable(L, static_cast<int>(x.size()), 0);
-                for (std::size_t i = 0; i < x.size(); ++i) {
-                    lua_pushboolean(L, x[i]);
-                    lua_rawseti(L, -2, static_cast<lua_Integer>(i + 1));
-                }
-            } else {
-                Stack<X>::Push(L, x);
-            }
-        },
-        v);
-}
-
-int LuaGetObj(lua_State* L) {
-    auto self = Self(L);
-    const QvObject* v = self->getObj(luaL_checkstring(L, 2));
-    if (!v) lua_pushnil(L);
-    else PushObject(L, *v);
-    return 1;
-}
-
-// entity:putObj(key, value): text, number, boolean, a record, or nil; a key already present is an error.
-int LuaPutObj(lua_State* L) {
-    auto self = Self(L);
-    QvText key = Stack<QvText>::Get(L, 2);
-    QvObject v;
-    switch (lua_type(L, 3)) {
-    case LUA_TNONE:
-    case LUA_TNIL: break;
-    case LUA_TBOOLEAN: v = lua_toboolean(L, 3) != 0; break;
-    case LUA_TNUMBER:
-        if (lua_isinteger(L, 3)) v = static_cast<std::int64_t>(lua_tointeger(L, 3));
-        else v = static_cast<double>(lua_tonumber(L, 3));
-        break;
-    case LUA_TSTRING: v = std::string(lua_tostring(L, 3)); break;
-    default: v = Stack<std::shared_ptr<QvEntity>>::Get(L, 3);
-    }
-    self->putObj(key, std::move(v));
-    lua_settop(L, 1);
-    return 1;
+// getObj for scripts: the nested record under the key, or nil (scalars and lists read with get).
+std::shared_ptr<QvParam> RecordUnder(const QvEntity& e, const std::string& key) {
+    const QvObject* v = e.getObj(key);
+    auto* r = v ? std::get_if<std::shared_ptr<QvEntity>>(v) : nullptr;
+    return r ? std::dynamic_pointer_cast<QvParam>(*r) : nullptr;
 }
 
 template <class R>
@@ -113,9 +40,19 @@ KZ9_LUA_EXPORTS(Sdk) {
 
     x.Class<QvEntity>("QvSDK.QvEntity")
         .Method("put", [](QvEntity& e, QvText key, QvText val) { e.put(key, std::move(val)); })
-        .Raw("get", &LuaGet)
-        .Raw("putObj", &LuaPutObj)
-        .Raw("getObj", &LuaGetObj)
+        // get(key) → text or nil; get(key, default) → typed by the default's kind
+        .Method("get", [](const QvEntity& e, std::string key) { return e.get(key); })
+        .Method("get", [](const QvEntity& e, std::string key, bool d) { return e.get<bool>(key, d); })
+        .Method("get", [](const QvEntity& e, std::string key, std::int64_t d) { return e.get<std::int64_t>(key, d); })
+        .Method("get", [](const QvEntity& e, std::string key, double d) { return e.get<double>(key, d); })
+        .Method("get", [](const QvEntity& e, std::string key, std::string d) { return e.get<std::string>(key, d); })
+        // putObj refuses a key already present (ignoring case) with an error
+        .Method("putObj", [](QvEntity& e, QvText key, std::shared_ptr<QvEntity> v) { e.putObj(key, std::move(v)); })
+        .Method("putObj", [](QvEntity& e, QvText key, std::string v) { e.putObj(key, std::move(v)); })
+        .Method("putObj", [](QvEntity& e, QvText key, bool v) { e.putObj(key, v); })
+        .Method("putObj", [](QvEntity& e, QvText key, std::int64_t v) { e.putObj(key, v); })
+        .Method("putObj", [](QvEntity& e, QvText key, double v) { e.putObj(key, v); })
+        .Method("getObj", &RecordUnder)
         .Method("fromJson", [](QvEntity& e, QvText json) { return e.fromJson(json); })
         .Method("toJson", [](const QvEntity& e) { return e.toJson(); })
         .Method("ToString", [](const QvEntity& e) { return e.ToString(); })
