@@ -112,8 +112,14 @@ void StoreInMaps(QvEntity& obj, const std::string& key, const json::value& v) {
 }
 
 void Escape(std::string_view s, std::string& out) {
+    static const char* hex = "0123456789abcdef";
     out += '"';
-    for (char c : s) {
+    std::size_t plain = 0;  // start of the run of characters written as they are
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c >= 0x20 && c != '"' && c != '\\') continue;
+        out.append(s.data() + plain, i - plain);
+        plain = i + 1;
         switch (c) {
         case '"': out += "\\\""; break;
         case '\\': out += "\\\\"; break;
@@ -123,16 +129,12 @@ void Escape(std::string_view s, std::string& out) {
         case '\r': out += "\\r"; break;
         case '\t': out += "\\t"; break;
         default:
-            if (static_cast<unsigned char>(c) < 0x20) {
-                static const char* hex = "0123456789abcdef";
-                out += "\\u00";
-                out += hex[(c >> 4) & 0xf];
-                out += hex[c & 0xf];
-            } else {
-                out += c;
-            }
+            out += "\\u00";
+            out += hex[c >> 4];
+            out += hex[c & 0xf];
         }
     }
+    out.append(s.data() + plain, s.size() - plain);
     out += '"';
 }
 
@@ -198,6 +200,10 @@ json::object JsonImpl::QvEntityToJSONObject(const QvEntity* obj, bool withNull, 
     json::object out;
     if (!obj) return out;
     for (const QvFieldInfo& f : obj->Fields()) {
+        if (f.marks.empty()) {  // the common case: under its own name
+            if (!f.write(*obj, out, f.name, withNull)) LogErr("QvJson not surpport type: " + f.typeName);
+            continue;
+        }
         if (Ignored(f, QvMarkKind::JsonKeyIgnoreAttribute, QvMarkKind::JsonKeyOutIgnoreAttribute)) continue;
         auto keys = OutKeys(f, outType);
         if (!f.write(*obj, out, keys.front(), withNull)) {
@@ -286,6 +292,7 @@ void JsonImpl::LogErr(const std::string& str) { engine::Console::Info(str); }
 
 std::string JsonImpl::Print(const json::value& v) {
     std::string out;
+    out.reserve(256);
     Print(v, out);
     return out;
 }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <variant>
 #include <vector>
@@ -43,7 +44,7 @@ struct QvFieldInfo {
     // (*error says why; the field keeps its value).
     int (*read)(QvEntity& self, const boost::json::value& v, std::string* error);
     // Writing under `key`; false when no writing rule applies.
-    bool (*write)(const QvEntity& self, boost::json::object& out, const std::string& key, bool withNull);
+    bool (*write)(const QvEntity& self, boost::json::object& out, std::string_view key, bool withNull);
     // The field's text form (null for a null value).
     QvText (*text)(const QvEntity& self);
 };

@@ -63,7 +63,7 @@ struct Scalar {
         }
     }
     // Writes v; a null value is left out (JSON null with withNull) and counts as written.
-    static void Write(json::object& out, const std::string& key, const F& v, bool withNull) {
+    static void Write(json::object& out, std::string_view key, const F& v, bool withNull) {
         if constexpr (std::is_same_v<F, QvText>) {
             if (v) out[key] = json::string(*v);
             else if (withNull) out[key] = nullptr;
@@ -145,7 +145,7 @@ struct Ops {
             return 0;
         }
     }
-    static bool Write(const QvEntity& self, json::object& out, const std::string& key, bool withNull) {
+    static bool Write(const QvEntity& self, json::object& out, std::string_view key, bool withNull) {
         const F& f = static_cast<const T&>(self).*D::pointer;
         if constexpr (Scalar<F>::kApplies) {
             Scalar<F>::Write(out, key, f, withNull);
