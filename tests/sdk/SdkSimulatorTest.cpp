@@ -11,6 +11,7 @@
 #include "sdk/QvCallbackHolder.h"
 #include "sdk/QvCode.h"
 #include "sdk/QvSDK.h"
+#include "sdk/QvSDKClientAndroid.h"
 #include "sdk/QvSDKClientEditor.h"
 #include "sdk/QvUtil.h"
 #include "sdk/ShareRecords.h"
@@ -261,6 +262,25 @@ TEST_F(SdkSimulatorTest, ScriptsUseTheRecordsAndTheFront) {
     EXPECT_EQ(global("tag"), "cancel");
     EXPECT_EQ(global("released"), "release succ");
     QvSDK::ResetStatics();
+}
+
+}  // namespace
+}  // namespace kz9::test
+
+namespace kz9::test {
+namespace {
+
+// Without the Java side the Android client logs the class it could not load and gives null or false;
+// a callback registered for a call that failed stays in the table.
+TEST_F(SdkSimulatorTest, TheAndroidClientWithoutItsJavaClassLogsAndGivesNullOrFalse) {
+    auto client = std::make_shared<QvSDKClientAndroid>();
+    EXPECT_FALSE(client->loaded());
+    EXPECT_NE(Errors().find("qvsdk-kz9: cannot load com.plim.qvsdk.vela.sdk.QvSDKVela"), std::string::npos) << Errors();
+    QvInvoker invoker(client);
+    EXPECT_EQ(invoker.invoke(std::string("login"), nullptr, [](int, QvText, QvText) {}), std::nullopt);
+    EXPECT_EQ(invoker.BackCount(), 1u);
+    EXPECT_FALSE(invoker.isSupport(std::string("login")));
+    EXPECT_FALSE(invoker.setCallbackDefault(std::string("OnCallbackQv"), std::string("obj")));
 }
 
 }  // namespace
