@@ -25,8 +25,8 @@ public:
     std::int32_t productCount = 0;
     std::int32_t rate = 0;
 };
-BOOST_DESCRIBE_STRUCT(BenchOrder, (QvParam),
-                      (productId, productName, productDesc, price, coinName, roleId, roleName, serverId, productCount, rate))
+KZ9_QV_FIELDS(BenchOrder, QvParam, productId, productName, productDesc, price, coinName, roleId, roleName, serverId,
+              productCount, rate)
 KZ9_QV_RECORD_IMPL(BenchOrder)
 
 namespace {

@@ -18,8 +18,10 @@ std::size_t Depth(const std::string& text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         char c = text[i];
         if (inString) {
-            if (c == '\\') ++i;
-            else if (c == '"') inString = false;
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
         } else if (c == '"') {
             inString = true;
         } else if (c == '{' || c == '[') {
@@ -41,7 +43,8 @@ void RoundTrip(const std::string& text) {
         if (Depth(written) > kz9::JsonImpl::kMaxDepth) return;
         kz9::fuzz::Fail("a written record does not read back: " + written);
     }
-    if (second.toJson() != written) kz9::fuzz::Fail("a record changed on its second round: " + written + " -> " + second.toJson());
+    if (second.toJson() != written)
+        kz9::fuzz::Fail("a record changed on its second round: " + written + " -> " + second.toJson());
 }
 
 }  // namespace

@@ -54,60 +54,67 @@ std::vector<std::string> OutKeys(const QvFieldInfo& f, const std::string* outTyp
 // An unmatched member into the open maps, by its kind.
 void StoreInMaps(QvEntity& obj, const std::string& key, const json::value& v) {
     switch (v.kind()) {
-    case json::kind::string: obj.put(key, std::string(v.get_string())); break;
-    case json::kind::int64:
-    case json::kind::uint64:
-    case json::kind::double_: obj.put(key, JsonImpl::ValueText(v)); break;
-    case json::kind::bool_: obj.put(key, std::string(v.get_bool() ? "True" : "False")); break;
-    case json::kind::object: {
-        auto p = std::make_shared<QvParam>();
-        std::string err;
-        if (!JsonImpl::JSONObjectToQvEntity(v.get_object(), *p, &err)) JsonImpl::LogErr(err);
-        obj.putObj(key, std::shared_ptr<QvEntity>(std::move(p)));
-        break;
-    }
-    case json::kind::array: {
-        const json::array& a = v.get_array();
-        if (a.empty()) return;
-        const json::value& first = a.front();
-        if (first.is_string()) {
-            std::vector<std::string> l;
-            for (const auto& e : a) l.push_back(JsonImpl::ValueText(e));
-            obj.putObj(key, std::move(l));
-        } else if (first.is_number()) {
-            // The first element decides: a fraction makes it a list of doubles, else of 32-bit integers.
-            if (first.is_double() && NumberText(first.get_double()).find_first_of(".eE") != std::string::npos) {
-                std::vector<double> l;
-                for (const auto& e : a) l.push_back(JsonImpl::ValueNumber(e));
+        case json::kind::string:
+            obj.put(key, std::string(v.get_string()));
+            break;
+        case json::kind::int64:
+        case json::kind::uint64:
+        case json::kind::double_:
+            obj.put(key, JsonImpl::ValueText(v));
+            break;
+        case json::kind::bool_:
+            obj.put(key, std::string(v.get_bool() ? "True" : "False"));
+            break;
+        case json::kind::object: {
+            auto p = std::make_shared<QvParam>();
+            std::string err;
+            if (!JsonImpl::JSONObjectToQvEntity(v.get_object(), *p, &err)) JsonImpl::LogErr(err);
+            obj.putObj(key, std::shared_ptr<QvEntity>(std::move(p)));
+            break;
+        }
+        case json::kind::array: {
+            const json::array& a = v.get_array();
+            if (a.empty()) return;
+            const json::value& first = a.front();
+            if (first.is_string()) {
+                std::vector<std::string> l;
+                for (const auto& e : a) l.push_back(JsonImpl::ValueText(e));
+                obj.putObj(key, std::move(l));
+            } else if (first.is_number()) {
+                // The first element decides: a fraction makes it a list of doubles, else of 32-bit integers.
+                if (first.is_double() && NumberText(first.get_double()).find_first_of(".eE") != std::string::npos) {
+                    std::vector<double> l;
+                    for (const auto& e : a) l.push_back(JsonImpl::ValueNumber(e));
+                    obj.putObj(key, std::move(l));
+                } else {
+                    std::vector<std::int32_t> l;
+                    for (const auto& e : a) l.push_back(JsonImpl::ValueInt32(e));
+                    obj.putObj(key, std::move(l));
+                }
+            } else if (first.is_bool()) {
+                std::vector<bool> l;
+                for (const auto& e : a) l.push_back(JsonImpl::ValueBool(e));
+                obj.putObj(key, std::move(l));
+            } else if (first.is_object()) {
+                std::vector<std::shared_ptr<QvParam>> l;
+                for (const auto& e : a) {
+                    auto p = std::make_shared<QvParam>();
+                    std::string err;
+                    if (e.is_object()) {
+                        if (!JsonImpl::JSONObjectToQvEntity(e.get_object(), *p, &err)) JsonImpl::LogErr(err);
+                    } else {
+                        p->fromJson(JsonImpl::Print(e));
+                    }
+                    l.push_back(std::move(p));
+                }
                 obj.putObj(key, std::move(l));
             } else {
-                std::vector<std::int32_t> l;
-                for (const auto& e : a) l.push_back(JsonImpl::ValueInt32(e));
-                obj.putObj(key, std::move(l));
+                obj.putObj(key, std::monostate{});
             }
-        } else if (first.is_bool()) {
-            std::vector<bool> l;
-            for (const auto& e : a) l.push_back(JsonImpl::ValueBool(e));
-            obj.putObj(key, std::move(l));
-        } else if (first.is_object()) {
-            std::vector<std::shared_ptr<QvParam>> l;
-            for (const auto& e : a) {
-                auto p = std::make_shared<QvParam>();
-                std::string err;
-                if (e.is_object()) {
-                    if (!JsonImpl::JSONObjectToQvEntity(e.get_object(), *p, &err)) JsonImpl::LogErr(err);
-                } else {
-                    p->fromJson(JsonImpl::Print(e));
-                }
-                l.push_back(std::move(p));
-            }
-            obj.putObj(key, std::move(l));
-        } else {
-            obj.putObj(key, std::monostate{});
+            break;
         }
-        break;
-    }
-    case json::kind::null: break;
+        case json::kind::null:
+            break;
     }
 }
 
@@ -121,17 +128,31 @@ void Escape(std::string_view s, std::string& out) {
         out.append(s.data() + plain, i - plain);
         plain = i + 1;
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            out += "\\u00";
-            out += hex[c >> 4];
-            out += hex[c & 0xf];
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                out += "\\u00";
+                out += hex[c >> 4];
+                out += hex[c & 0xf];
         }
     }
     out.append(s.data() + plain, s.size() - plain);
@@ -180,8 +201,7 @@ bool JsonImpl::JSONObjectToQvEntity(const json::object& json, QvEntity& obj, std
                 LogErr("QvJson not surpport type: " + f.typeName);
                 continue;
             }
-            if (r == 2)
-                LogErr("QvJson SetValue(" + obj.toJson() + ", " + Print(v) + ") err: " + setError);
+            if (r == 2) LogErr("QvJson SetValue(" + obj.toJson() + ", " + Print(v) + ") err: " + setError);
             taken = true;  // set, or dropped after a failed set
             break;
         }
@@ -215,15 +235,18 @@ json::object JsonImpl::QvEntityToJSONObject(const QvEntity* obj, bool withNull, 
                 for (std::size_t i = 1; i < keys.size(); ++i) out[keys[i]] = *first;
     }
     for (const auto& [k, v] : obj->getDictionary()) {
-        if (v) out[k] = json::string(*v);
-        else if (withNull) out[k] = nullptr;
+        if (v)
+            out[k] = json::string(*v);
+        else if (withNull)
+            out[k] = nullptr;
     }
     for (const auto& [k, v] : obj->getDictionaryObj()) {
         if (std::holds_alternative<std::monostate>(v)) {
             if (withNull) out[k] = nullptr;
             continue;
         }
-        if (!ObjectAddToJSONNode(out, k, v, withNull)) LogErr("\nQvJson not surpport type: " + std::to_string(v.index()));
+        if (!ObjectAddToJSONNode(out, k, v, withNull))
+            LogErr("\nQvJson not surpport type: " + std::to_string(v.index()));
     }
     return out;
 }
@@ -243,15 +266,19 @@ bool JsonImpl::ObjectAddToJSONNode(json::object& out, const std::string& key, co
             } else if constexpr (std::is_integral_v<X>) {
                 out[key] = static_cast<std::int64_t>(x);
             } else if constexpr (std::is_same_v<X, std::shared_ptr<QvEntity>>) {
-                if (x) out[key] = QvEntityToJSONObject(x.get(), withNull, nullptr);
-                else if (withNull) out[key] = nullptr;
+                if (x)
+                    out[key] = QvEntityToJSONObject(x.get(), withNull, nullptr);
+                else if (withNull)
+                    out[key] = nullptr;
             } else {
                 json::array arr;
                 for (const auto& e : x) {
                     using E = std::decay_t<decltype(e)>;
                     if constexpr (std::is_same_v<E, std::shared_ptr<QvParam>>) {
-                        if (e) arr.push_back(QvEntityToJSONObject(e.get(), withNull, nullptr));
-                        else if (withNull) arr.push_back(nullptr);
+                        if (e)
+                            arr.push_back(QvEntityToJSONObject(e.get(), withNull, nullptr));
+                        else if (withNull)
+                            arr.push_back(nullptr);
                     } else if constexpr (std::is_same_v<E, std::string>) {
                         arr.push_back(json::string(e));
                     } else if constexpr (std::is_same_v<E, double>) {
@@ -273,13 +300,20 @@ QvText JsonImpl::ObjectText(const QvObject& val) {
     return std::visit(
         [&](const auto& x) -> QvText {
             using X = std::decay_t<decltype(x)>;
-            if constexpr (std::is_same_v<X, std::monostate>) return std::nullopt;
-            else if constexpr (std::is_same_v<X, std::string>) return x;
-            else if constexpr (std::is_same_v<X, double>) return NumberText(x);
-            else if constexpr (std::is_same_v<X, bool>) return std::string(x ? "True" : "False");
-            else if constexpr (std::is_integral_v<X>) return std::to_string(x);
-            else if constexpr (std::is_same_v<X, std::shared_ptr<QvEntity>>) return x ? QvText(x->toJson()) : std::nullopt;
-            else return QvEntity::listToString(val);
+            if constexpr (std::is_same_v<X, std::monostate>)
+                return std::nullopt;
+            else if constexpr (std::is_same_v<X, std::string>)
+                return x;
+            else if constexpr (std::is_same_v<X, double>)
+                return NumberText(x);
+            else if constexpr (std::is_same_v<X, bool>)
+                return std::string(x ? "True" : "False");
+            else if constexpr (std::is_integral_v<X>)
+                return std::to_string(x);
+            else if constexpr (std::is_same_v<X, std::shared_ptr<QvEntity>>)
+                return x ? QvText(x->toJson()) : std::nullopt;
+            else
+                return QvEntity::listToString(val);
         },
         val);
 }
@@ -299,65 +333,86 @@ std::string JsonImpl::Print(const json::value& v) {
 
 void JsonImpl::Print(const json::value& v, std::string& out) {
     switch (v.kind()) {
-    case json::kind::null: out += "null"; break;
-    case json::kind::bool_: out += v.get_bool() ? "true" : "false"; break;
-    case json::kind::int64: out += std::to_string(v.get_int64()); break;
-    case json::kind::uint64: out += std::to_string(v.get_uint64()); break;
-    case json::kind::double_: {
-        double d = v.get_double();
-        out += std::isfinite(d) ? NumberText(d) : "null";
-        break;
-    }
-    case json::kind::string: Escape(v.get_string(), out); break;
-    case json::kind::array: {
-        out += '[';
-        bool first = true;
-        for (const auto& e : v.get_array()) {
-            if (!first) out += ',';
-            first = false;
-            Print(e, out);
+        case json::kind::null:
+            out += "null";
+            break;
+        case json::kind::bool_:
+            out += v.get_bool() ? "true" : "false";
+            break;
+        case json::kind::int64:
+            out += std::to_string(v.get_int64());
+            break;
+        case json::kind::uint64:
+            out += std::to_string(v.get_uint64());
+            break;
+        case json::kind::double_: {
+            double d = v.get_double();
+            out += std::isfinite(d) ? NumberText(d) : "null";
+            break;
         }
-        out += ']';
-        break;
-    }
-    case json::kind::object: {
-        out += '{';
-        bool first = true;
-        for (const auto& m : v.get_object()) {
-            if (!first) out += ',';
-            first = false;
-            Escape(m.key(), out);
-            out += ':';
-            Print(m.value(), out);
+        case json::kind::string:
+            Escape(v.get_string(), out);
+            break;
+        case json::kind::array: {
+            out += '[';
+            bool first = true;
+            for (const auto& e : v.get_array()) {
+                if (!first) out += ',';
+                first = false;
+                Print(e, out);
+            }
+            out += ']';
+            break;
         }
-        out += '}';
-        break;
-    }
+        case json::kind::object: {
+            out += '{';
+            bool first = true;
+            for (const auto& m : v.get_object()) {
+                if (!first) out += ',';
+                first = false;
+                Escape(m.key(), out);
+                out += ':';
+                Print(m.value(), out);
+            }
+            out += '}';
+            break;
+        }
     }
 }
 
 std::string JsonImpl::ValueText(const json::value& v) {
     switch (v.kind()) {
-    case json::kind::string: return std::string(v.get_string());
-    case json::kind::int64: return std::to_string(v.get_int64());
-    case json::kind::uint64: return std::to_string(v.get_uint64());
-    case json::kind::double_: return NumberText(v.get_double());
-    case json::kind::bool_: return v.get_bool() ? "true" : "false";
-    case json::kind::object: return Print(v);
-    default: return "";
+        case json::kind::string:
+            return std::string(v.get_string());
+        case json::kind::int64:
+            return std::to_string(v.get_int64());
+        case json::kind::uint64:
+            return std::to_string(v.get_uint64());
+        case json::kind::double_:
+            return NumberText(v.get_double());
+        case json::kind::bool_:
+            return v.get_bool() ? "true" : "false";
+        case json::kind::object:
+            return Print(v);
+        default:
+            return "";
     }
 }
 
 double JsonImpl::ValueNumber(const json::value& v) {
     switch (v.kind()) {
-    case json::kind::int64: return static_cast<double>(v.get_int64());
-    case json::kind::uint64: return static_cast<double>(v.get_uint64());
-    case json::kind::double_: return v.get_double();
-    case json::kind::string: {
-        double d = 0;
-        return ParseDouble(v.get_string(), d) ? d : 0;
-    }
-    default: return 0;
+        case json::kind::int64:
+            return static_cast<double>(v.get_int64());
+        case json::kind::uint64:
+            return static_cast<double>(v.get_uint64());
+        case json::kind::double_:
+            return v.get_double();
+        case json::kind::string: {
+            double d = 0;
+            return ParseDouble(v.get_string(), d) ? d : 0;
+        }
+        default:
+            return 0;
     }
 }
 

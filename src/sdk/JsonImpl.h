@@ -20,9 +20,11 @@ struct JsonImpl {
     static bool JsonStringToQvEntity(const QvText& jsonStr, QvEntity& obj, std::string* error);
     static std::string QvEntityToJsonString(const QvEntity* obj, bool withNull, const std::string* jsonOutAttrType);
     static bool JSONObjectToQvEntity(const boost::json::object& json, QvEntity& obj, std::string* error);
-    static boost::json::object QvEntityToJSONObject(const QvEntity* obj, bool withNull, const std::string* jsonOutAttrType);
+    static boost::json::object QvEntityToJSONObject(const QvEntity* obj, bool withNull,
+                                                    const std::string* jsonOutAttrType);
     // An open map's value written under key by its own kind; false when no rule applies.
-    static bool ObjectAddToJSONNode(boost::json::object& json, const std::string& key, const QvObject& val, bool withNull);
+    static bool ObjectAddToJSONNode(boost::json::object& json, const std::string& key, const QvObject& val,
+                                    bool withNull);
     static QvText ObjectText(const QvObject& val);
     static void LogErr(const std::string& str);
 
@@ -34,10 +36,13 @@ struct JsonImpl {
     static void Print(const boost::json::value& v, std::string& out);
 
     // Scalar readings of a JSON value.
-    static std::string ValueText(const boost::json::value& v);   // a string itself, a number's text, an object's JSON, "" for arrays
-    static double ValueNumber(const boost::json::value& v);      // the value's text read as a number, 0 when it does not read
-    static std::int32_t ValueInt32(const boost::json::value& v); // truncated toward zero, saturating at the 32-bit range
-    static std::int64_t ValueInt64(const boost::json::value& v); // a plain integer text, exact up to 19 digits; else 0
+    static std::string ValueText(
+        const boost::json::value& v);  // a string itself, a number's text, an object's JSON, "" for arrays
+    static double ValueNumber(
+        const boost::json::value& v);  // the value's text read as a number, 0 when it does not read
+    static std::int32_t ValueInt32(
+        const boost::json::value& v);  // truncated toward zero, saturating at the 32-bit range
+    static std::int64_t ValueInt64(const boost::json::value& v);  // a plain integer text, exact up to 19 digits; else 0
     static bool ValueBool(const boost::json::value& v);
     static boost::json::value NumberValue(double d);
     static boost::json::value NumberValue(float f);

@@ -82,10 +82,10 @@ KZ9_LUA_EXPORTS(Sdk) {
         .Constant("VERSION_QVSDK", std::string(QvSDK::VERSION_QVSDK))
         .StaticField("hasInit", &QvSDK::hasInit)
         .StaticMethod("invoke", [](QvText api) { return QvSDK::invoke(api, nullptr, nullptr); })
-        .StaticMethod("invoke", [](QvText api, std::shared_ptr<QvParam> p) { return QvSDK::invoke(api, std::move(p), nullptr); })
-        .StaticMethod("invoke", [](QvText api, std::shared_ptr<QvParam> p, QvBack back) {
-            return QvSDK::invoke(api, std::move(p), std::move(back));
-        })
+        .StaticMethod("invoke",
+                      [](QvText api, std::shared_ptr<QvParam> p) { return QvSDK::invoke(api, std::move(p), nullptr); })
+        .StaticMethod("invoke", [](QvText api, std::shared_ptr<QvParam> p,
+                                   QvBack back) { return QvSDK::invoke(api, std::move(p), std::move(back)); })
         .StaticMethod("isSupport", [](QvText api) { return QvSDK::isSupport(api); })
         .StaticMethod("setCallbackDefault", [](QvText f, QvText o) { return Api::setCallbackDefault(f, o); })
         .StaticMethod("onCallbackDefault", [](QvText json) { Api::onCallbackDefault(json); });
@@ -106,7 +106,8 @@ KZ9_LUA_EXPORTS(Sdk) {
 
     x.Class<TLog>("QvSDK.TLog")
         .StaticMethod("SendLog", [](int code) { TLog::SendLog(code); })
-        .StaticMethod("SendLog", [](int code, QvText value, QvBack back) { TLog::SendLog(code, value, std::move(back)); })
+        .StaticMethod("SendLog",
+                      [](int code, QvText value, QvBack back) { TLog::SendLog(code, value, std::move(back)); })
         .StaticMethod("SetDebug", &TLog::SetDebug);
 
     Record<PlatformInfo>(x, "PlatformInfo");

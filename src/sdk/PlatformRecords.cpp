@@ -19,7 +19,9 @@ KZ9_QV_RECORD_IMPL(TencentLocationPOI)
 KZ9_QV_RECORD_IMPL(TencentLocationData)
 
 namespace {
-void Report(const char* api, std::shared_ptr<QvParam> p) { QvSDKApi<QvSDKClient>::invoke(std::string(api), std::move(p)); }
+void Report(const char* api, std::shared_ptr<QvParam> p) {
+    QvSDKApi<QvSDKClient>::invoke(std::string(api), std::move(p));
+}
 }  // namespace
 
 // ---- FLog ----
@@ -38,7 +40,8 @@ void FLog::logSelectServer(const QvText& roleLevel, const QvText& userName, cons
     Report("logSelectServer", p);
 }
 
-void FLog::logCreateRole(const QvText& roleId, const QvText& roleName, const QvText& serverId, const QvText& serverName) {
+void FLog::logCreateRole(const QvText& roleId, const QvText& roleName, const QvText& serverId,
+                         const QvText& serverName) {
     auto r = std::make_shared<QvRole>();
     r->roleId = roleId;
     r->roleName = roleName;
@@ -78,11 +81,16 @@ bool SpecialApiUtil::IsQvPidRaw(const QvText& qvpid) {
 
 int SpecialApiUtil::GetRawSpecialCode(int code) {
     switch (code) {
-    case 1: return 0;
-    case 0: return 0;
-    case -1: return 1;
-    case -2: return 2;
-    default: return code;
+        case 1:
+            return 0;
+        case 0:
+            return 0;
+        case -1:
+            return 1;
+        case -2:
+            return 2;
+        default:
+            return code;
     }
 }
 

@@ -13,16 +13,15 @@ public:
     KZ9_QV_RECORD(PlatformInfo);
     QvText qvgid, qvpid, qvpidraw, qvptag, qvptagraw, channelQv, channelWq;
 };
-BOOST_DESCRIBE_STRUCT(PlatformInfo, (QvParam), (qvgid, qvpid, qvpidraw, qvptag, qvptagraw, channelQv, channelWq))
+KZ9_QV_FIELDS(PlatformInfo, QvParam, qvgid, qvpid, qvpidraw, qvptag, qvptagraw, channelQv, channelWq)
 
 class DeviceInfo : public QvParam {
 public:
     KZ9_QV_RECORD(DeviceInfo);
     QvText deviceId, deviceName, deviceType, appVersion, sdkVersion, osVersion, networkName, operatorName, packageName;
 };
-BOOST_DESCRIBE_STRUCT(DeviceInfo, (QvParam),
-                      (deviceId, deviceName, deviceType, appVersion, sdkVersion, osVersion, networkName, operatorName,
-                       packageName))
+KZ9_QV_FIELDS(DeviceInfo, QvParam, deviceId, deviceName, deviceType, appVersion, sdkVersion, osVersion, networkName,
+              operatorName, packageName)
 
 class QvUser : public QvParam {
 public:
@@ -30,7 +29,7 @@ public:
     QvText uid, name;
     bool IsAvail() const { return uid && !uid->empty(); }
 };
-BOOST_DESCRIBE_STRUCT(QvUser, (QvParam), (uid, name))
+KZ9_QV_FIELDS(QvUser, QvParam, uid, name)
 
 // The game server's login verification answer, handed back to the SDK unchanged ("setOauthData").
 class OauthInfo : public QvParam {
@@ -41,14 +40,14 @@ public:
     std::shared_ptr<QvUser> content;
     bool isOauthSucc() const { return code == 1 && content && content->IsAvail(); }
 };
-BOOST_DESCRIBE_STRUCT(OauthInfo, (QvParam), (code, msg, content))
+KZ9_QV_FIELDS(OauthInfo, QvParam, code, msg, content)
 
 class QvRole : public QvParam {
 public:
     KZ9_QV_RECORD(QvRole);
     QvText roleId, roleName, roleLevel, serverId, serverName;
 };
-BOOST_DESCRIBE_STRUCT(QvRole, (QvParam), (roleId, roleName, roleLevel, serverId, serverName))
+KZ9_QV_FIELDS(QvRole, QvParam, roleId, roleName, roleLevel, serverId, serverName)
 
 // A payment order ("pay"); numbers travel as text.
 class ProductInfo : public QvParam {
@@ -57,17 +56,17 @@ public:
     QvText price, productId, productName, productDesc, productCount, rate, coinName, uid, serverId, roleId, roleName,
         roleLevel, callbackInfo;
 };
-BOOST_DESCRIBE_STRUCT(ProductInfo, (QvParam),
-                      (price, productId, productName, productDesc, productCount, rate, coinName, uid, serverId, roleId,
-                       roleName, roleLevel, callbackInfo))
+KZ9_QV_FIELDS(ProductInfo, QvParam, price, productId, productName, productDesc, productCount, rate, coinName, uid,
+              serverId, roleId, roleName, roleLevel, callbackInfo)
 
 // The five milestone reports; no callback, the immediate answer ignored.
 struct FLog {
     static void logLoginFinish(const QvText& uid);
     static void logSelectServer(const QvText& roleLevel, const QvText& userName, const QvText& serverId);
-    static void logCreateRole(const QvText& roleId, const QvText& roleName, const QvText& serverId, const QvText& serverName);
-    static void logEnterGame(const QvText& roleId, const QvText& roleName, const QvText& roleLevel, const QvText& serverId,
-                             const QvText& serverName);
+    static void logCreateRole(const QvText& roleId, const QvText& roleName, const QvText& serverId,
+                              const QvText& serverName);
+    static void logEnterGame(const QvText& roleId, const QvText& roleName, const QvText& roleLevel,
+                             const QvText& serverId, const QvText& serverName);
     static void logRoleLevel(const QvText& roleLevel, const QvText& serverId);
 };
 

@@ -15,10 +15,14 @@ struct QvCode {
     // "succ", "fail", "cancel", or the code as decimal text.
     static std::string getTag(int code) {
         switch (code) {
-        case SUCC: return "succ";
-        case FAIL: return "fail";
-        case CANCEL: return "cancel";
-        default: return std::to_string(code);
+            case SUCC:
+                return "succ";
+            case FAIL:
+                return "fail";
+            case CANCEL:
+                return "cancel";
+            default:
+                return std::to_string(code);
         }
     }
 };

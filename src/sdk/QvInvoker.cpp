@@ -45,7 +45,8 @@ QvText QvInvoker::invoke(const QvText& apiName, std::shared_ptr<QvParam> param, 
 }
 
 bool QvInvoker::setCallbackDefault(const QvText& callbackFuncName, const QvText& callbackObjectName) {
-    if (!callbackFuncName || callbackFuncName->empty() || !callbackObjectName || callbackObjectName->empty() || !_client)
+    if (!callbackFuncName || callbackFuncName->empty() || !callbackObjectName || callbackObjectName->empty() ||
+        !_client)
         return false;
     return _client->setCallbackDefault(*callbackFuncName, *callbackObjectName);
 }

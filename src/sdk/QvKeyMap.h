@@ -25,8 +25,10 @@ public:
     bool Contains(std::string_view key) const { return Find(key) != nullptr; }
     // Replaces the value of a key already present (keeping its first spelling), else appends.
     void Set(std::string_view key, V value) {
-        if (V* v = Find(key)) *v = std::move(value);
-        else entries_.emplace_back(std::string(key), std::move(value));
+        if (V* v = Find(key))
+            *v = std::move(value);
+        else
+            entries_.emplace_back(std::string(key), std::move(value));
     }
     // Appends; false (and nothing changes) when the key is already present.
     bool Add(std::string_view key, V value) {

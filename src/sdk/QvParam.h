@@ -69,6 +69,9 @@ std::vector<T> QvParam::parseList(const QvText& jsonArrStr) {
     return out;
 }
 
+// A record type's field list, in declaration order (see KZ9_QV_RECORD below).
+#define KZ9_QV_FIELDS(Type, BaseType, ...) BOOST_DESCRIBE_STRUCT(Type, (BaseType), (__VA_ARGS__))
+
 // The callback result: code, msg and data; "_id_", "_keep_", "_api_" and other keys in the string map.
 class QvResult : public QvParam {
 public:
@@ -84,13 +87,15 @@ public:
 };
 
 // The members every record type declares besides its fields: constructors (none, and from JSON
-// text) and its field list. Fields go into BOOST_DESCRIBE_STRUCT after the class, in order.
-#define KZ9_QV_RECORD(Type)                                      \
-    Type() = default;                                            \
+// text) and its field list. The fields themselves are listed once, after the class, in order:
+//   KZ9_QV_FIELDS(PlatformInfo, QvParam, qvgid, qvpid, ...)
+// That one list drives the JSON mapping (QvRecordImpl.h) and the Lua export.
+#define KZ9_QV_RECORD(Type)                                            \
+    Type() = default;                                                  \
     explicit Type(const ::kz9::QvText& jsonStr) { fromJson(jsonStr); } \
-    const ::kz9::QvFieldList& Fields() const override;           \
+    const ::kz9::QvFieldList& Fields() const override;                 \
     std::string TypeName() const override
 
-BOOST_DESCRIBE_STRUCT(QvResult, (QvParam), (code, msg, data))
+KZ9_QV_FIELDS(QvResult, QvParam, code, msg, data)
 
 }  // namespace kz9

@@ -15,18 +15,22 @@
 namespace kz9::qvfield {
 namespace json = boost::json;
 
-template <class T> struct IsShared : std::false_type {};
-template <class R> struct IsShared<std::shared_ptr<R>> : std::is_base_of<QvEntity, R> {};
-template <class T> struct IsList : std::false_type {};
-template <class E> struct IsList<std::optional<std::vector<E>>> : std::true_type {};
+template <class T>
+struct IsShared : std::false_type {};
+template <class R>
+struct IsShared<std::shared_ptr<R>> : std::is_base_of<QvEntity, R> {};
+template <class T>
+struct IsList : std::false_type {};
+template <class E>
+struct IsList<std::optional<std::vector<E>>> : std::true_type {};
 
 // The scalar rules for one element or field type. Elements of lists are plain (std::string, not QvText).
 template <class F>
 struct Scalar {
     static constexpr bool kApplies = std::is_same_v<F, QvText> || std::is_same_v<F, std::string> ||
                                      std::is_same_v<F, std::int32_t> || std::is_same_v<F, std::int64_t> ||
-                                     std::is_same_v<F, float> || std::is_same_v<F, double> ||
-                                     std::is_same_v<F, bool> || std::is_enum_v<F> || IsShared<F>::value;
+                                     std::is_same_v<F, float> || std::is_same_v<F, double> || std::is_same_v<F, bool> ||
+                                     std::is_enum_v<F> || IsShared<F>::value;
 
     static F Read(const json::value& v) {
         if constexpr (std::is_same_v<F, QvText> || std::is_same_v<F, std::string>) {
@@ -65,8 +69,10 @@ struct Scalar {
     // Writes v; a null value is left out (JSON null with withNull) and counts as written.
     static void Write(json::object& out, std::string_view key, const F& v, bool withNull) {
         if constexpr (std::is_same_v<F, QvText>) {
-            if (v) out[key] = json::string(*v);
-            else if (withNull) out[key] = nullptr;
+            if (v)
+                out[key] = json::string(*v);
+            else if (withNull)
+                out[key] = nullptr;
         } else if constexpr (std::is_same_v<F, std::string>) {
             out[key] = json::string(v);
         } else if constexpr (std::is_same_v<F, bool>) {
@@ -78,8 +84,10 @@ struct Scalar {
         } else if constexpr (std::is_integral_v<F>) {
             out[key] = static_cast<std::int64_t>(v);
         } else {
-            if (v) out[key] = JsonImpl::QvEntityToJSONObject(v.get(), withNull, nullptr);
-            else if (withNull) out[key] = nullptr;
+            if (v)
+                out[key] = JsonImpl::QvEntityToJSONObject(v.get(), withNull, nullptr);
+            else if (withNull)
+                out[key] = nullptr;
         }
     }
     static json::value Element(const F& v, bool withNull, bool& skip) {
@@ -90,27 +98,43 @@ struct Scalar {
         return p ? *p : json::value();
     }
     static QvText Text(const F& v) {
-        if constexpr (std::is_same_v<F, QvText>) return v;
-        else if constexpr (std::is_same_v<F, std::string>) return v;
-        else if constexpr (std::is_same_v<F, bool>) return std::string(v ? "True" : "False");
-        else if constexpr (std::is_floating_point_v<F>) return NumberText(v);
-        else if constexpr (std::is_enum_v<F>) return std::to_string(static_cast<long long>(v));
-        else if constexpr (std::is_integral_v<F>) return std::to_string(v);
-        else return v ? QvText(v->toJson()) : std::nullopt;
+        if constexpr (std::is_same_v<F, QvText>)
+            return v;
+        else if constexpr (std::is_same_v<F, std::string>)
+            return v;
+        else if constexpr (std::is_same_v<F, bool>)
+            return std::string(v ? "True" : "False");
+        else if constexpr (std::is_floating_point_v<F>)
+            return NumberText(v);
+        else if constexpr (std::is_enum_v<F>)
+            return std::to_string(static_cast<long long>(v));
+        else if constexpr (std::is_integral_v<F>)
+            return std::to_string(v);
+        else
+            return v ? QvText(v->toJson()) : std::nullopt;
     }
 };
 
 template <class F>
 std::string TypeNameOf() {
-    if constexpr (std::is_same_v<F, QvText> || std::is_same_v<F, std::string>) return "String";
-    else if constexpr (std::is_same_v<F, std::int32_t>) return "Int32";
-    else if constexpr (std::is_same_v<F, std::int64_t>) return "Int64";
-    else if constexpr (std::is_same_v<F, float>) return "Single";
-    else if constexpr (std::is_same_v<F, double>) return "Double";
-    else if constexpr (std::is_same_v<F, bool>) return "Boolean";
-    else if constexpr (IsShared<F>::value) return typename F::element_type().TypeName();
-    else if constexpr (IsList<F>::value) return "List<" + TypeNameOf<typename F::value_type::value_type>() + ">";
-    else return typeid(F).name();
+    if constexpr (std::is_same_v<F, QvText> || std::is_same_v<F, std::string>)
+        return "String";
+    else if constexpr (std::is_same_v<F, std::int32_t>)
+        return "Int32";
+    else if constexpr (std::is_same_v<F, std::int64_t>)
+        return "Int64";
+    else if constexpr (std::is_same_v<F, float>)
+        return "Single";
+    else if constexpr (std::is_same_v<F, double>)
+        return "Double";
+    else if constexpr (std::is_same_v<F, bool>)
+        return "Boolean";
+    else if constexpr (IsShared<F>::value)
+        return typename F::element_type().TypeName();
+    else if constexpr (IsList<F>::value)
+        return "List<" + TypeNameOf<typename F::value_type::value_type>() + ">";
+    else
+        return typeid(F).name();
 }
 
 template <class T, class D>
@@ -133,7 +157,8 @@ struct Ops {
                 if constexpr (IsShared<E>::value) {
                     auto r = std::make_shared<typename E::element_type>();
                     std::string err;
-                    if (e.is_object() && !JsonImpl::JSONObjectToQvEntity(e.get_object(), *r, &err)) JsonImpl::LogErr(err);
+                    if (e.is_object() && !JsonImpl::JSONObjectToQvEntity(e.get_object(), *r, &err))
+                        JsonImpl::LogErr(err);
                     list.push_back(std::move(r));
                 } else if constexpr (Scalar<E>::kApplies) {
                     list.push_back(Scalar<E>::Read(e));
@@ -220,6 +245,6 @@ const QvFieldList& FieldsOfType() {
 }  // namespace kz9::qvfield
 
 // In the record's .cpp: its field list and type name, from its Boost.Describe table.
-#define KZ9_QV_RECORD_IMPL(Type)                                                              \
+#define KZ9_QV_RECORD_IMPL(Type)                                                                    \
     const ::kz9::QvFieldList& Type::Fields() const { return ::kz9::qvfield::FieldsOfType<Type>(); } \
     std::string Type::TypeName() const { return #Type; }

@@ -43,7 +43,8 @@ public:
 }  // namespace
 
 double QvRelease::TimeoutSeconds() {
-    return engine::BuildSettings::Has("sdk.releaseTimeout") ? engine::BuildSettings::GetDouble("sdk.releaseTimeout") : 3.0;
+    return engine::BuildSettings::Has("sdk.releaseTimeout") ? engine::BuildSettings::GetDouble("sdk.releaseTimeout")
+                                                            : 3.0;
 }
 
 void QvRelease::Run(std::function<void()> done) {

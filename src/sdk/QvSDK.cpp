@@ -67,16 +67,21 @@ void QvCallbackHolder::SetInstance(std::shared_ptr<QvCallbackHolder> holder) { i
 // ---- the client of this build ----
 
 bool QvSDKClient::Choose(const std::string& name) {
-    if (name == "simulator") Choice = Kind::Simulator;
-    else if (name == "java") Choice = Kind::Java;
-    else if (name == "auto") Choice = Kind::Auto;
-    else return false;
+    if (name == "simulator")
+        Choice = Kind::Simulator;
+    else if (name == "java")
+        Choice = Kind::Java;
+    else if (name == "auto")
+        Choice = Kind::Auto;
+    else
+        return false;
     return true;
 }
 
 QvSDKClient::Kind QvSDKClient::Picked() {
     if (Choice != Kind::Auto) return Choice;
-    const std::string setting = engine::BuildSettings::Has("sdk.client") ? engine::BuildSettings::Get("sdk.client") : "";
+    const std::string setting =
+        engine::BuildSettings::Has("sdk.client") ? engine::BuildSettings::Get("sdk.client") : "";
     if (setting == "simulator") return Kind::Simulator;
     if (setting == "java") return Kind::Java;
     return engine::java::JavaVm::Enabled() ? Kind::Java : Kind::Simulator;
@@ -96,7 +101,9 @@ std::optional<std::string> QvSDKClient::invoke(const std::string& apiName, const
     return inner_->invoke(apiName, jsonStr);
 }
 bool QvSDKClient::isSupport(const std::string& apiName) { return inner_->isSupport(apiName); }
-bool QvSDKClient::setCallbackDefault(const std::string& f, const std::string& o) { return inner_->setCallbackDefault(f, o); }
+bool QvSDKClient::setCallbackDefault(const std::string& f, const std::string& o) {
+    return inner_->setCallbackDefault(f, o);
+}
 bool QvSDKClient::setInvoker(QvInvoker* invoker) { return inner_->setInvoker(invoker); }
 
 }  // namespace kz9

@@ -34,7 +34,8 @@ bool QvSDKClientAndroid::isSupport(const std::string& apiName) {
     }
 }
 
-bool QvSDKClientAndroid::setCallbackDefault(const std::string& callbackFuncName, const std::string& callbackObjectName) {
+bool QvSDKClientAndroid::setCallbackDefault(const std::string& callbackFuncName,
+                                            const std::string& callbackObjectName) {
     if (!_sdkClass) return false;
     try {
         return _sdkClass->CallStatic<bool>("setCallbackDefault", callbackFuncName, callbackObjectName);

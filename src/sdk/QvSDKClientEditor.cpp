@@ -79,13 +79,24 @@ QvSDKClientEditorImpl::QvSDKClientEditorImpl() {
 const std::map<std::string, QvSDKClientEditorImpl::Operation>& QvSDKClientEditorImpl::Operations() {
     using I = QvSDKClientEditorImpl;
     static const std::map<std::string, Operation> ops = {
-        {"getPlatformInfo", &I::getPlatformInfo}, {"getDeviceInfo", &I::getDeviceInfo},
-        {"setCallbackInitState", &I::setCallbackInitState}, {"setCallbackLoginState", &I::setCallbackLoginState},
-        {"checkUpdate", &I::checkUpdate}, {"login", &I::login}, {"switchUser", &I::switchUser},
-        {"logout", &I::logout}, {"setOauthData", &I::setOauthData}, {"showExitDialog", &I::showExitDialog},
-        {"release", &I::release}, {"logLoginFinish", &I::logLoginFinish}, {"logSelectServer", &I::logSelectServer},
-        {"logCreateRole", &I::logCreateRole}, {"logRoleLevel", &I::logRoleLevel},
-        {"logEnterGame", &I::logEnterGame}, {"pay", &I::pay}, {"adaptCutout", &I::adaptCutout},
+        {"getPlatformInfo", &I::getPlatformInfo},
+        {"getDeviceInfo", &I::getDeviceInfo},
+        {"setCallbackInitState", &I::setCallbackInitState},
+        {"setCallbackLoginState", &I::setCallbackLoginState},
+        {"checkUpdate", &I::checkUpdate},
+        {"login", &I::login},
+        {"switchUser", &I::switchUser},
+        {"logout", &I::logout},
+        {"setOauthData", &I::setOauthData},
+        {"showExitDialog", &I::showExitDialog},
+        {"release", &I::release},
+        {"logLoginFinish", &I::logLoginFinish},
+        {"logSelectServer", &I::logSelectServer},
+        {"logCreateRole", &I::logCreateRole},
+        {"logRoleLevel", &I::logRoleLevel},
+        {"logEnterGame", &I::logEnterGame},
+        {"pay", &I::pay},
+        {"adaptCutout", &I::adaptCutout},
     };
     return ops;
 }
@@ -106,11 +117,11 @@ void QvSDKClientEditorImpl::Answer(const QvParam& request, int code, const QvTex
     engine::Player::SendMessageToCurrent(_routeObject, _routeMethod, r.toJson());
 }
 
-void QvSDKClientEditorImpl::Check(const std::string& apiName, const QvParam& p, std::initializer_list<const char*> keys) const {
+void QvSDKClientEditorImpl::Check(const std::string& apiName, const QvParam& p,
+                                  std::initializer_list<const char*> keys) const {
     for (const char* key : keys) {
         QvText v = p.get(key);
-        if (!v || v->empty())
-            QvUtil::LogError("调用错误！接口 " + apiName + " 的参数 " + key + " 为空，请传正式值！");
+        if (!v || v->empty()) QvUtil::LogError("调用错误！接口 " + apiName + " 的参数 " + key + " 为空，请传正式值！");
     }
 }
 
@@ -181,14 +192,16 @@ std::optional<std::string> QvSDKClientEditorImpl::setOauthData(QvParam& p) {
     QvParam data(oauth);
     if (data.get<int>("code", -99) == -99)
         QvUtil::LogError(
-            "setOauthData 接口 oauthData 参数的值解析错误，请原样回传服务端http登录验证接口返回的字符串，不用拆散重组 (oauthData of " +
+            "setOauthData 接口 oauthData 参数的值解析错误，请原样回传服务端http登录验证接口返回的字符串，不用拆散重组 "
+            "(oauthData of " +
             std::to_string(oauth->size()) + " characters)");
     return std::nullopt;
 }
 
 std::optional<std::string> QvSDKClientEditorImpl::showExitDialog(QvParam& p) {
     int code = p.get<int>("code", 2);
-    Answer(p, code, p.get<std::string>("msg", code == 2 ? "显示游戏的自定义退出对话框" : QvCode::getTag(code)), nullptr);
+    Answer(p, code, p.get<std::string>("msg", code == 2 ? "显示游戏的自定义退出对话框" : QvCode::getTag(code)),
+           nullptr);
     return std::nullopt;
 }
 
@@ -222,7 +235,8 @@ std::optional<std::string> QvSDKClientEditorImpl::logEnterGame(QvParam& p) {
 std::optional<std::string> QvSDKClientEditorImpl::adaptCutout(QvParam&) { return std::nullopt; }
 
 std::optional<std::string> QvSDKClientEditorImpl::pay(QvParam& p) {
-    Check("pay", p, {"price", "productId", "productName", "productCount", "rate", "uid", "serverId", "roleId", "roleName"});
+    Check("pay", p,
+          {"price", "productId", "productName", "productCount", "rate", "uid", "serverId", "roleId", "roleName"});
     return std::nullopt;
 }
 

@@ -20,15 +20,15 @@ public:
     KZ9_QV_RECORD(ShareItem);
     QvText shareType, title, desc, link, imagePath, imageUrl, thumbPath, uid, roleId, roleName, serverId;
 };
-BOOST_DESCRIBE_STRUCT(ShareItem, (QvParam),
-                      (shareType, title, desc, link, imagePath, imageUrl, thumbPath, uid, roleId, roleName, serverId))
+KZ9_QV_FIELDS(ShareItem, QvParam, shareType, title, desc, link, imagePath, imageUrl, thumbPath, uid, roleId, roleName,
+              serverId)
 
 class ShareData : public QvParam {
 public:
     KZ9_QV_RECORD(ShareData);
     QvText url, qrdata, qrcode, fullurl, iconurl, title, desc;
 };
-BOOST_DESCRIBE_STRUCT(ShareData, (QvParam), (url, qrdata, qrcode, fullurl, iconurl, title, desc))
+KZ9_QV_FIELDS(ShareData, QvParam, url, qrdata, qrcode, fullurl, iconurl, title, desc)
 
 struct ShareStateCode {
     static constexpr int SHARE_SUCC = 1;
@@ -53,7 +53,7 @@ public:
     KZ9_QV_RECORD(TencentLocationPOI);
     QvText name, address, catalog, distance, latitude, longitude, uid, direction;
 };
-BOOST_DESCRIBE_STRUCT(TencentLocationPOI, (QvParam), (name, address, catalog, distance, latitude, longitude, uid, direction))
+KZ9_QV_FIELDS(TencentLocationPOI, QvParam, name, address, catalog, distance, latitude, longitude, uid, direction)
 
 class TencentLocationData : public QvParam {
 public:
@@ -62,9 +62,8 @@ public:
         street, streetNo;
     std::optional<std::vector<std::shared_ptr<TencentLocationPOI>>> poiList;
 };
-BOOST_DESCRIBE_STRUCT(TencentLocationData, (QvParam),
-                      (latitude, longitude, altitude, accuracy, name, address, nation, province, city, district, town,
-                       village, street, streetNo, poiList))
+KZ9_QV_FIELDS(TencentLocationData, QvParam, latitude, longitude, altitude, accuracy, name, address, nation, province,
+              city, district, town, village, street, streetNo, poiList)
 
 struct ShareFactory {
     static std::shared_ptr<ShareItem> createText(const QvText& text);

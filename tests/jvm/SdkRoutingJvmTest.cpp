@@ -8,7 +8,9 @@ namespace kz9::test {
 namespace {
 using engine::java::JavaClass;
 
-class AndroidRoutingTest : public JvmTest, public ::testing::WithParamInterface<SdkRoutingCase>, public SdkRoutingDriver {
+class AndroidRoutingTest : public JvmTest,
+                           public ::testing::WithParamInterface<SdkRoutingCase>,
+                           public SdkRoutingDriver {
 protected:
     void SetUp() override {
         JvmTest::SetUp();

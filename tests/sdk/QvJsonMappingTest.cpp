@@ -30,7 +30,7 @@ public:
     std::optional<std::vector<std::int32_t>> levels;
     std::shared_ptr<QvRole> role;
 };
-BOOST_DESCRIBE_STRUCT(Sample, (QvParam), (big, ratio, scale, on, tier, userId, secret, shown, readOnly, writeOnly, levels, role))
+KZ9_QV_FIELDS(Sample, QvParam, big, ratio, scale, on, tier, userId, secret, shown, readOnly, writeOnly, levels, role)
 
 template <>
 struct QvJsonMarks<Sample> {
@@ -67,7 +67,8 @@ TEST_F(QvJsonMappingTest, RecordsReadAndWriteBackAsTheTableSays) {
         {"result with an object data", Make<QvResult>(), R"({"code":1,"msg":"ok","data":{"uid":"7"},"_id_":"i1"})",
          R"({"code":1,"msg":"ok","data":{"uid":"7"},"_id_":"i1"})"},
         {"fields in declared order, read ignoring case", Make<DeviceInfo>(),
-         R"({"OSVERSION":"14","devicename":"Pixel","DeviceId":"d1"})", R"({"deviceId":"d1","deviceName":"Pixel","osVersion":"14"})"},
+         R"({"OSVERSION":"14","devicename":"Pixel","DeviceId":"d1"})",
+         R"({"deviceId":"d1","deviceName":"Pixel","osVersion":"14"})"},
         {"a new result writes only its number", Make<QvResult>(), "{}", R"({"code":0})"},
         {"nulls are skipped", Make<QvResult>(), R"({"code":null,"msg":null,"x":null})", R"({"code":0})"},
         {"data as a string", Make<QvResult>(), R"({"data":"hello"})", R"({"code":0,"data":{"_result_":"hello"}})"},
@@ -76,7 +77,8 @@ TEST_F(QvJsonMappingTest, RecordsReadAndWriteBackAsTheTableSays) {
         {"open maps: scalars as text, objects and lists kept", Make<QvParam>(),
          R"({"a":"x","n":3,"f":3.5,"b":true,"o":{"k":"v"},"l":[1,2.5],"d":[1.5,2],"s":["a","b"],"e":[],"bs":[true,false]})",
          R"({"a":"x","n":"3","f":"3.5","b":"True","o":{"k":"v"},"l":[1,2],"d":[1.5,2],"s":["a","b"],"bs":[true,false]})"},
-        {"map entries override a field of the same spelling", Make<QvRole>(), R"({"roleId":"r1"})", R"({"roleId":"r1"})"},
+        {"map entries override a field of the same spelling", Make<QvRole>(), R"({"roleId":"r1"})",
+         R"({"roleId":"r1"})"},
         {"record field from an object or its text", Make<OauthInfo>(),
          R"({"code":"1","content":"{\"uid\":\"u1\",\"name\":\"N\"}","MSG":"fine"})",
          R"({"code":1,"msg":"fine","content":{"uid":"u1","name":"N"}})"},
@@ -91,8 +93,7 @@ TEST_F(QvJsonMappingTest, RecordsReadAndWriteBackAsTheTableSays) {
          R"({"big":1234567890123456789,"ratio":0.1,"scale":0.1,"on":true,"tier":1,"levels":[1,2,-3]})"},
         {"integral doubles print without a fraction", Make<Sample>(), R"({"ratio":3.0,"scale":2.0E2})",
          R"({"big":0,"ratio":3,"scale":200,"on":false,"tier":0})"},
-        {"key marks", Make<Sample>(),
-         R"({"USER_ID":"u9","secret":"s","shown":"v","ro":"r","writeOnly":"w"})",
+        {"key marks", Make<Sample>(), R"({"USER_ID":"u9","secret":"s","shown":"v","ro":"r","writeOnly":"w"})",
          // members no field reads (ignored, not read) land in the open map
          R"({"big":0,"ratio":0,"scale":0,"on":false,"tier":0,"uid":"u9","shown":"v","alsoShown":"v","secret":"s","writeOnly":"w"})"},
     };
@@ -112,9 +113,17 @@ TEST_F(QvJsonMappingTest, NumbersAreTruncatedSaturatedOrZeroNeverUndefined) {
     struct Case {
         const char* in;
         std::int32_t code;
-    } codes[] = {{"3.9", 3},     {"-3.9", -3},         {"\"12\"", 12},        {"\"abc\"", 0},
-                 {"1e12", 2147483647}, {"-1e12", -2147483647 - 1}, {"99999999999", 2147483647},
-                 {"18446744073709551615", 2147483647}, {"1e400", 2147483647}, {"true", 0}, {"{}", 0}};
+    } codes[] = {{"3.9", 3},
+                 {"-3.9", -3},
+                 {"\"12\"", 12},
+                 {"\"abc\"", 0},
+                 {"1e12", 2147483647},
+                 {"-1e12", -2147483647 - 1},
+                 {"99999999999", 2147483647},
+                 {"18446744073709551615", 2147483647},
+                 {"1e400", 2147483647},
+                 {"true", 0},
+                 {"{}", 0}};
     for (const Case& c : codes) {
         QvResult r;
         r.fromJson(std::string(R"({"code":)") + c.in + "}");
@@ -123,8 +132,13 @@ TEST_F(QvJsonMappingTest, NumbersAreTruncatedSaturatedOrZeroNeverUndefined) {
     struct Big {
         const char* in;
         std::int64_t big;
-    } bigs[] = {{"9223372036854775807", 9223372036854775807LL}, {"-9223372036854775808", -9223372036854775807LL - 1},
-                {"9223372036854775808", 0}, {"12345678901234567890", 0}, {"1.5", 0}, {"\"42\"", 42}, {"\"4x\"", 0}};
+    } bigs[] = {{"9223372036854775807", 9223372036854775807LL},
+                {"-9223372036854775808", -9223372036854775807LL - 1},
+                {"9223372036854775808", 0},
+                {"12345678901234567890", 0},
+                {"1.5", 0},
+                {"\"42\"", 42},
+                {"\"4x\"", 0}};
     for (const Big& c : bigs) {
         Sample s;
         s.fromJson(std::string(R"({"big":)") + c.in + "}");
@@ -133,7 +147,7 @@ TEST_F(QvJsonMappingTest, NumbersAreTruncatedSaturatedOrZeroNeverUndefined) {
     struct Flag {
         const char* in;
         bool on;
-    } flags[] = {{"true", true}, {"false", false}, {"1", true}, {"2", false}, {"1.7", true},
+    } flags[] = {{"true", true},  {"false", false},   {"1", true},        {"2", false}, {"1.7", true},
                  {"\"1\"", true}, {"\"True\"", true}, {"\"yes\"", false}, {"[]", false}};
     for (const Flag& c : flags) {
         Sample s;
@@ -181,8 +195,8 @@ TEST_F(QvJsonMappingTest, BadJsonFailsLeavesTheRecordAndQueuesATelemetryRecord) 
     for (int i = 0; i < 300; ++i) deep += R"({"a":)";
     deep += "1" + std::string(300, '}');
     const std::string cases[] = {
-        R"({"a":)", R"({"a":1)", R"({"a" 1})", "{'a':1}", R"({"a":"\x"})", "{\"a\":\"\xff\"}", R"({"a":1}})",
-        R"({"a":tru})", deep,
+        R"({"a":)",         R"({"a":1)",   R"({"a" 1})",   "{'a':1}", R"({"a":"\x"})",
+        "{\"a\":\"\xff\"}", R"({"a":1}})", R"({"a":tru})", deep,
     };
     for (const std::string& text : cases) {
         FirstRecordMsg::ResetStatics();
@@ -241,8 +255,9 @@ TEST_F(QvJsonMappingTest, CustomOutputMarksApplyOnlyWhenTheCallerNamesThem) {
     const std::string wire = "Wire";
     EXPECT_EQ(JsonImpl::QvEntityToJsonString(&s, false, &wire),
               R"({"big":0,"ratio":0,"scale":0,"on":false,"tier":0,"wire_shown":"v"})");
-    EXPECT_EQ(JsonImpl::QvEntityToJsonString(&s, true, nullptr),
-              R"({"big":0,"ratio":0,"scale":0,"on":false,"tier":0,"uid":null,"shown":"v","alsoShown":"v","writeOnly":null,"levels":null,"role":null})");
+    EXPECT_EQ(
+        JsonImpl::QvEntityToJsonString(&s, true, nullptr),
+        R"({"big":0,"ratio":0,"scale":0,"on":false,"tier":0,"uid":null,"shown":"v","alsoShown":"v","writeOnly":null,"levels":null,"role":null})");
 }
 
 }  // namespace

@@ -61,8 +61,10 @@ inline const std::vector<SdkRoutingCase>& SdkRoutingCases() {
         {"AMalformedAnswerIsLoggedAndDroppedAndLaterAnswersStillArrive",
          [](SdkRoutingDriver& d) {
              std::vector<int> codes;
-             QvSDK::invoke(std::string("setCallbackLoginState"), nullptr, [&](int c, QvText, QvText) { codes.push_back(c); });
-             for (const char* raw : {R"({"_id_":)", R"({"_id_":"x","code":1)", "{'_id_':'x'}", R"({"a":"\x"})"}) d.SendRaw(raw);
+             QvSDK::invoke(std::string("setCallbackLoginState"), nullptr,
+                           [&](int c, QvText, QvText) { codes.push_back(c); });
+             for (const char* raw : {R"({"_id_":)", R"({"_id_":"x","code":1)", "{'_id_':'x'}", R"({"a":"\x"})"})
+                 d.SendRaw(raw);
              QvSDK::invoke(std::string("login"), nullptr, nullptr);
              d.Settle();
              EXPECT_EQ(codes, std::vector<int>{1});
@@ -79,14 +81,16 @@ inline const std::vector<SdkRoutingCase>& SdkRoutingCases() {
              } keeps[] = {{"TRUE", true}, {"True", true}, {"true", true}, {"1", false}, {"false", false}};
              for (const K& k : keeps) {
                  int calls = 0;
-                 QvSDK::invoke(std::string("release"), Param({{"_keep_", k.keep}}), [&](int, QvText, QvText) { ++calls; });
+                 QvSDK::invoke(std::string("release"), Param({{"_keep_", k.keep}}),
+                               [&](int, QvText, QvText) { ++calls; });
                  d.Settle();
                  EXPECT_EQ(calls, 1) << k.keep;
                  EXPECT_EQ(Invoker().BackCount(), k.kept ? 1u : 0u) << "_keep_ " << k.keep;
              }
              // A kept login listener hears every answer.
              std::vector<int> codes;
-             QvSDK::invoke(std::string("setCallbackLoginState"), nullptr, [&](int c, QvText, QvText) { codes.push_back(c); });
+             QvSDK::invoke(std::string("setCallbackLoginState"), nullptr,
+                           [&](int c, QvText, QvText) { codes.push_back(c); });
              QvSDK::invoke(std::string("login"), nullptr, nullptr);
              d.Settle();
              QvSDK::invoke(std::string("login"), nullptr, nullptr);
@@ -135,22 +139,27 @@ inline const std::vector<SdkRoutingCase>& SdkRoutingCases() {
         {"ObserversAndCallbackTargetsAreCalledInOrder",
          [](SdkRoutingDriver& d) {
              std::vector<std::string> order;
-             QvInvoker::ObserveOnInvoke += [&](QvText api, std::shared_ptr<QvParam>) { order.push_back("invoke1 " + *api); };
-             QvInvoker::ObserveOnInvoke += [&](QvText api, std::shared_ptr<QvParam>) { order.push_back("invoke2 " + *api); };
-             QvInvoker::ObserveOnCallback += [&](QvText, int code, QvText, QvText) { order.push_back("seen1 " + std::to_string(code)); };
-             QvInvoker::ObserveOnCallback += [&](QvText, int code, QvText, QvText) { order.push_back("seen2 " + std::to_string(code)); };
+             QvInvoker::ObserveOnInvoke +=
+                 [&](QvText api, std::shared_ptr<QvParam>) { order.push_back("invoke1 " + *api); };
+             QvInvoker::ObserveOnInvoke +=
+                 [&](QvText api, std::shared_ptr<QvParam>) { order.push_back("invoke2 " + *api); };
+             QvInvoker::ObserveOnCallback +=
+                 [&](QvText, int code, QvText, QvText) { order.push_back("seen1 " + std::to_string(code)); };
+             QvInvoker::ObserveOnCallback +=
+                 [&](QvText, int code, QvText, QvText) { order.push_back("seen2 " + std::to_string(code)); };
              QvBack back = [&](int code, QvText, QvText) { order.push_back("back1 " + std::to_string(code)); };
              back += QvBack([&](int code, QvText, QvText) { order.push_back("back2 " + std::to_string(code)); });
              QvSDK::invoke(std::string("release"), Param({{"code", "-2"}}), back);
              order.push_back("sent");
              d.Settle();
-             EXPECT_EQ(order, (std::vector<std::string>{"invoke1 release", "invoke2 release", "sent", "seen1 -2", "seen2 -2",
-                                                        "back1 -2", "back2 -2"}));
+             EXPECT_EQ(order, (std::vector<std::string>{"invoke1 release", "invoke2 release", "sent", "seen1 -2",
+                                                        "seen2 -2", "back1 -2", "back2 -2"}));
          }},
         {"DataIsNullWhenAbsentAndTheRecordsJsonWhenGiven",
          [](SdkRoutingDriver& d) {
              std::vector<QvText> data;
-             QvSDK::invoke(std::string("setCallbackLoginState"), nullptr, [&](int, QvText, QvText s) { data.push_back(s); });
+             QvSDK::invoke(std::string("setCallbackLoginState"), nullptr,
+                           [&](int, QvText, QvText s) { data.push_back(s); });
              QvSDK::invoke(std::string("release"), nullptr, [&](int, QvText, QvText s) { data.push_back(s); });
              d.Settle();
              QvSDK::invoke(std::string("login"), Param({{"uid", "u_777"}, {"name", "Hero"}}), nullptr);

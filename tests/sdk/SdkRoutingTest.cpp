@@ -7,7 +7,9 @@
 namespace kz9::test {
 namespace {
 
-class SimulatorRoutingTest : public EngineTest, public ::testing::WithParamInterface<SdkRoutingCase>, public SdkRoutingDriver {
+class SimulatorRoutingTest : public EngineTest,
+                             public ::testing::WithParamInterface<SdkRoutingCase>,
+                             public SdkRoutingDriver {
 protected:
     void SetUp() override {
         EngineTest::SetUp();

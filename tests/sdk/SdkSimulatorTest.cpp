@@ -61,9 +61,10 @@ TEST_F(SdkSimulatorTest, SimulatedApisAnswerWithTheirCodesAndMessages) {
     };
     for (const Case& c : cases) {
         Answer a;
-        QvSDK::invoke(std::string(c.api), std::make_shared<QvParam>(std::string(c.param)), [&](int code, QvText msg, QvText data) {
-            a = {code, msg, data, a.count + 1};
-        });
+        QvSDK::invoke(std::string(c.api), std::make_shared<QvParam>(std::string(c.param)),
+                      [&](int code, QvText msg, QvText data) {
+                          a = {code, msg, data, a.count + 1};
+                      });
         EXPECT_EQ(a.count, 0) << c.api << ": answered inside the call";
         StepFrames(2);
         EXPECT_EQ(a.count, 1) << c.api << " " << c.param;
@@ -85,7 +86,9 @@ TEST_F(SdkSimulatorTest, LoginStateAnswersGoToTheListenerWithAUserRecord) {
     EXPECT_EQ(before, 0) << "nothing is delivered before a listener is set";
 
     std::vector<Answer> heard;
-    QvSDK::invoke(std::string("setCallbackLoginState"), nullptr, [&](int c, QvText m, QvText d) { heard.push_back({c, m, d, 1}); });
+    QvSDK::invoke(std::string("setCallbackLoginState"), nullptr, [&](int c, QvText m, QvText d) {
+        heard.push_back({c, m, d, 1});
+    });
     auto login = std::make_shared<QvParam>();
     login->put(std::string("name"), std::string("Hero"));
     QvSDK::invoke(std::string("login"), login, nullptr);
@@ -128,12 +131,15 @@ TEST_F(SdkSimulatorTest, MissingOperationsAndParametersAreErrorLinesNeverFailure
     EXPECT_EQ(QvSDKApi<QvSDKClient>::invoke(std::string("share")), std::nullopt);
     EXPECT_FALSE(QvSDKApi<QvSDKClient>::isSupport(std::string("share")));
     EXPECT_TRUE(QvSDKApi<QvSDKClient>::isSupport(std::string("login")));
-    EXPECT_NE(Errors().find("调用取消，QvSDK在Editor无 share 功能，需打Android/iOS包才有"), std::string::npos) << Errors();
+    EXPECT_NE(Errors().find("调用取消，QvSDK在Editor无 share 功能，需打Android/iOS包才有"), std::string::npos)
+        << Errors();
 
     engine::Console::Clear();
     FLog::logCreateRole(std::string("r1"), std::nullopt, std::string("s1"), std::string(""));
-    EXPECT_NE(Errors().find("调用错误！接口 logCreateRole 的参数 roleName 为空，请传正式值！"), std::string::npos) << Errors();
-    EXPECT_NE(Errors().find("调用错误！接口 logCreateRole 的参数 serverName 为空，请传正式值！"), std::string::npos) << Errors();
+    EXPECT_NE(Errors().find("调用错误！接口 logCreateRole 的参数 roleName 为空，请传正式值！"), std::string::npos)
+        << Errors();
+    EXPECT_NE(Errors().find("调用错误！接口 logCreateRole 的参数 serverName 为空，请传正式值！"), std::string::npos)
+        << Errors();
     EXPECT_EQ(Errors().find("roleId"), std::string::npos) << Errors();
 }
 
@@ -151,7 +157,8 @@ TEST_F(SdkSimulatorTest, LoginVerificationTextsAreNeverLoggedOnlyTheirLength) {
     EXPECT_NE(errors.find("setOauthData 接口 oauthData 参数的值解析错误"), std::string::npos) << errors;
     EXPECT_NE(errors.find("(oauthData of 26 characters)"), std::string::npos) << errors;
     EXPECT_NE(errors.find("setOauthData参数错误，oauthData没传值"), std::string::npos) << errors;
-    for (const auto& line : engine::Console::Lines()) EXPECT_EQ(line.text.find("SECRET-TOKEN"), std::string::npos) << line.text;
+    for (const auto& line : engine::Console::Lines())
+        EXPECT_EQ(line.text.find("SECRET-TOKEN"), std::string::npos) << line.text;
 }
 
 TEST_F(SdkSimulatorTest, ReportCallsSendTheirRecordsInOrder) {
@@ -160,13 +167,15 @@ TEST_F(SdkSimulatorTest, ReportCallsSendTheirRecordsInOrder) {
     FLog::logEnterGame(std::string("r1"), std::string("Hero"), std::string("7"), std::string("s1"), std::nullopt);
     FLog::logRoleLevel(std::string("8"), std::string("s1"));
     FLog::logLoginFinish(std::string("u1"));
-    EXPECT_EQ(sent, (std::vector<std::string>{
-                        R"(logCreateRole {"roleId":"r1","roleName":"Hero","roleLevel":"0","serverId":"s1","serverName":"One"})",
-                        R"(logSelectServer {"roleLevel":"3","name":"Bob","serverId":"s9"})",
-                        R"(logEnterGame {"roleId":"r1","roleName":"Hero","roleLevel":"7","serverId":"s1"})",
-                        R"(logRoleLevel {"roleLevel":"8","serverId":"s1"})",
-                        R"(logLoginFinish {"uid":"u1"})",
-                    }));
+    EXPECT_EQ(
+        sent,
+        (std::vector<std::string>{
+            R"(logCreateRole {"roleId":"r1","roleName":"Hero","roleLevel":"0","serverId":"s1","serverName":"One"})",
+            R"(logSelectServer {"roleLevel":"3","name":"Bob","serverId":"s9"})",
+            R"(logEnterGame {"roleId":"r1","roleName":"Hero","roleLevel":"7","serverId":"s1"})",
+            R"(logRoleLevel {"roleLevel":"8","serverId":"s1"})",
+            R"(logLoginFinish {"uid":"u1"})",
+        }));
     EXPECT_FALSE(QvSDK::hasInit);
 }
 

@@ -41,7 +41,8 @@ inline void ExpectCutOutAskedWhenTheStartUpWakes() {
 // Leaves through ReleaseAndExit and steps frames, with real time advancing `step` seconds between
 // them, until the run ends: the real seconds that took, or -1 after `seconds`.
 // `settle` runs before each frame (the Java side's answers are sent by then).
-inline double SecondsUntilExit(EngineTest& t, double seconds, double step = 0.25, const std::function<void()>& settle = {}) {
+inline double SecondsUntilExit(EngineTest& t, double seconds, double step = 0.25,
+                               const std::function<void()>& settle = {}) {
     t.StepFrames(1);
     const double start = t.player().time().realtimeSinceStartup;
     FirstUtil::ReleaseAndExit(false);
