@@ -217,6 +217,17 @@ TEST_F(QvJsonMappingTest, BadJsonFailsLeavesTheRecordAndQueuesATelemetryRecord) 
     EXPECT_TRUE(p.fromJson(nested));
 }
 
+TEST_F(QvJsonMappingTest, TextThatIsNotUtf8IsWrittenAsReplacementCharactersSoItReadsBack) {
+    QvParam p;
+    p.put(std::string("t"), std::string("a\xff" "b\xc0\xaf" "c\xed\xa0\x80" "d 中"));
+    p.putResult(std::string("\"x\xf8\""));
+    const std::string written = p.toJson();
+    EXPECT_EQ(written, "{\"t\":\"a\uFFFDb\uFFFD\uFFFDc\uFFFD\uFFFD\uFFFDd 中\",\"_result_\":\"\\\"x\uFFFD\\\"\"}");
+    QvParam back;
+    EXPECT_TRUE(back.fromJson(written));
+    EXPECT_EQ(back.toJson(), written);
+}
+
 TEST_F(QvJsonMappingTest, AFailedSetIsLoggedAndTheMemberDropped) {
     TencentLocationData d(std::string(R"({"city":"C","poiList":"nope","town":"T"})"));
     EXPECT_EQ(d.toJson(), R"({"city":"C","town":"T"})");
