@@ -1,5 +1,7 @@
 #include "sdk/JsonImpl.h"
 
+#include <boost/json/basic_parser_impl.hpp>
+
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -175,16 +177,96 @@ void Escape(std::string_view s, std::string& out) {
 
 }  // namespace
 
+namespace {
+// Builds the tree as Boost.JSON's own parser does, except that a number with a fraction or an
+// exponent is read from its text with correct rounding, so that the shortest text we write of it
+// reads back as the same number.
+struct TreeHandler {
+    static constexpr std::size_t max_object_size = json::object::max_size();
+    static constexpr std::size_t max_array_size = json::array::max_size();
+    static constexpr std::size_t max_key_size = json::string::max_size();
+    static constexpr std::size_t max_string_size = json::string::max_size();
+
+    json::value_stack st;
+    std::string number;  // the parts of a number split across writes
+
+    bool on_document_begin(json::error_code&) { return true; }
+    bool on_document_end(json::error_code&) { return true; }
+    bool on_object_begin(json::error_code&) { return true; }
+    bool on_object_end(std::size_t n, json::error_code&) {
+        st.push_object(n);
+        return true;
+    }
+    bool on_array_begin(json::error_code&) { return true; }
+    bool on_array_end(std::size_t n, json::error_code&) {
+        st.push_array(n);
+        return true;
+    }
+    bool on_key_part(json::string_view s, std::size_t, json::error_code&) {
+        st.push_chars(s);
+        return true;
+    }
+    bool on_key(json::string_view s, std::size_t, json::error_code&) {
+        st.push_key(s);
+        return true;
+    }
+    bool on_string_part(json::string_view s, std::size_t, json::error_code&) {
+        st.push_chars(s);
+        return true;
+    }
+    bool on_string(json::string_view s, std::size_t, json::error_code&) {
+        st.push_string(s);
+        return true;
+    }
+    bool on_number_part(json::string_view s, json::error_code&) {
+        number.append(s.data(), s.size());
+        return true;
+    }
+    bool on_int64(std::int64_t i, json::string_view, json::error_code&) {
+        number.clear();
+        st.push_int64(i);
+        return true;
+    }
+    bool on_uint64(std::uint64_t u, json::string_view, json::error_code&) {
+        number.clear();
+        st.push_uint64(u);
+        return true;
+    }
+    bool on_double(double d, json::string_view s, json::error_code&) {
+        number.append(s.data(), s.size());
+        double exact = 0;
+        auto [p, ec] = std::from_chars(number.data(), number.data() + number.size(), exact);
+        if (ec == std::errc() && p == number.data() + number.size()) d = exact;  // out of range keeps Boost's
+        number.clear();
+        st.push_double(d);
+        return true;
+    }
+    bool on_bool(bool b, json::error_code&) {
+        st.push_bool(b);
+        return true;
+    }
+    bool on_null(json::error_code&) {
+        st.push_null();
+        return true;
+    }
+    bool on_comment_part(json::string_view, json::error_code&) { return true; }
+    bool on_comment(json::string_view, json::error_code&) { return true; }
+};
+}  // namespace
+
 std::optional<json::value> JsonImpl::Parse(std::string_view text, std::string* error) {
     json::parse_options opt;
     opt.max_depth = kMaxDepth;
+    json::basic_parser<TreeHandler> parser(opt);
+    parser.handler().st.reset();
     json::error_code ec;
-    json::value v = json::parse(text, ec, {}, opt);
+    std::size_t used = parser.write_some(false, text.data(), text.size(), ec);
+    if (!ec && used < text.size()) ec = json::error::extra_data;
     if (ec) {
         if (error) *error = ec.message();
         return std::nullopt;
     }
-    return v;
+    return parser.handler().st.release();
 }
 
 bool JsonImpl::JsonStringToQvEntity(const QvText& jsonStr, QvEntity& obj, std::string* error) {

@@ -91,6 +91,8 @@ TEST_F(QvJsonMappingTest, RecordsReadAndWriteBackAsTheTableSays) {
         {"numbers of every field type", Make<Sample>(),
          R"({"big":1234567890123456789,"ratio":0.1,"scale":0.1,"on":"TRUE","tier":"silver","levels":[1,2.9,-3]})",
          R"({"big":1234567890123456789,"ratio":0.1,"scale":0.1,"on":true,"tier":1,"levels":[1,2,-3]})"},
+        {"doubles read with correct rounding keep their shortest text", Make<QvParam>(),
+         "{\"d\":[3.3333333333333334e+86,0.30000000000000004,5e-324]} \n", R"({"d":[3.3333333333333334e+86,0.30000000000000004,5e-324]})"},
         {"integral doubles print without a fraction", Make<Sample>(), R"({"ratio":3.0,"scale":2.0E2})",
          R"({"big":0,"ratio":3,"scale":200,"on":false,"tier":0})"},
         {"key marks", Make<Sample>(), R"({"USER_ID":"u9","secret":"s","shown":"v","ro":"r","writeOnly":"w"})",
