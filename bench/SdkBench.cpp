@@ -35,14 +35,14 @@ namespace json = boost::json;
 
 std::shared_ptr<BenchOrder> MakeOrder() {
     auto o = std::make_shared<BenchOrder>();
-    o->productId = "com.kz9.gems.60";
-    o->productName = "60 Gems";
-    o->productDesc = "A small pouch of gems";
-    o->price = "6.00";
-    o->coinName = "gem";
-    o->roleId = "100042";
-    o->roleName = "Hero";
-    o->serverId = "7";
+    o->productId.emplace("com.kz9.gems.60");
+    o->productName.emplace("60 Gems");
+    o->productDesc.emplace("A small pouch of gems");
+    o->price.emplace("6.00");
+    o->coinName.emplace("gem");
+    o->roleId.emplace("100042");
+    o->roleName.emplace("Hero");
+    o->serverId.emplace("7");
     o->productCount = 1;
     o->rate = 10;
     return o;
