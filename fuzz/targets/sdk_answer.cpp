@@ -9,6 +9,7 @@
 #include "sdk/PlatformRecords.h"
 #include "sdk/QvInvoker.h"
 #include "sdk/ShareRecords.h"
+#include "telemetry/FirstRecordMsg.h"
 
 namespace {
 
@@ -62,4 +63,6 @@ KZ9_FUZZ_TARGET(sdk_answer) {
     RoundTrip<kz9::DeviceInfo>(text);
     RoundTrip<kz9::OauthInfo>(text);
     RoundTrip<kz9::TencentLocationData>(text);
+    // Each refused answer queued a telemetry record; they would pile up across inputs.
+    kz9::FirstRecordMsg::ResetStatics();
 }
