@@ -24,7 +24,7 @@ void Record(engine::LuaExports& x, const char* name) {
         .template Base<QvParam>()
         .Factory([] { return std::make_shared<R>(); })
         .Factory([](QvText json) { return std::make_shared<R>(json); })
-        .Describe();
+        .Fields();
 }
 }  // namespace
 
@@ -75,7 +75,7 @@ KZ9_LUA_EXPORTS(Sdk) {
         .Base<QvParam>()
         .Factory([] { return std::make_shared<QvResult>(); })
         .Factory([](QvText json) { return std::make_shared<QvResult>(json); })
-        .Describe();
+        .Fields();
 
     using Api = QvSDKApi<QvSDKClient>;
     x.Class<QvSDK>("QvSDK.QvSDK")

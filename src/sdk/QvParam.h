@@ -1,6 +1,11 @@
 #pragma once
 // A parameter or answer record: no fields of its own; text that is not an object lands in "_result_".
-#include <boost/describe.hpp>
+#include <boost/preprocessor/punctuation/comma_if.hpp>
+#include <boost/preprocessor/seq/for_each_i.hpp>
+#include <boost/preprocessor/stringize.hpp>
+#include <boost/preprocessor/variadic/to_seq.hpp>
+
+#include "engine/core/FieldTable.h"
 
 #include "sdk/QvEntity.h"
 
@@ -41,8 +46,6 @@ public:
     static std::vector<T> parseList(const QvText& jsonArrStr);
 };
 
-BOOST_DESCRIBE_STRUCT(QvParam, (QvEntity), ())
-
 // One element of a JSON array text, for parseList: its text form and whether it is an object.
 struct QvArrayElement {
     std::string text;  // a string itself, a number's text, an object's compact JSON
@@ -69,8 +72,11 @@ std::vector<T> QvParam::parseList(const QvText& jsonArrStr) {
     return out;
 }
 
-// A record type's field list, in declaration order (see KZ9_QV_RECORD below).
-#define KZ9_QV_FIELDS(Type, BaseType, ...) BOOST_DESCRIBE_STRUCT(Type, (BaseType), (__VA_ARGS__))
+// A record type's field list, in declaration order (see KZ9_QV_RECORD below): the type's field table
+// (engine/core/FieldTable.h), each field under its own name.
+#define KZ9_QV_FIELD_ENTRY(r, Type, i, m) BOOST_PP_COMMA_IF(i) Field(BOOST_PP_STRINGIZE(m), &Type::m)
+#define KZ9_QV_FIELDS(Type, BaseType, ...) \
+    KZ9_FIELDS(Type, BaseType, BOOST_PP_SEQ_FOR_EACH_I(KZ9_QV_FIELD_ENTRY, Type, BOOST_PP_VARIADIC_TO_SEQ(__VA_ARGS__)))
 
 // The callback result: code, msg and data; "_id_", "_keep_", "_api_" and other keys in the string map.
 class QvResult : public QvParam {

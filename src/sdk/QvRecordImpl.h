@@ -1,8 +1,11 @@
 #pragma once
-// Builds a record type's field list (QvFieldInfo) from its Boost.Describe table: own fields first,
-// then the base's. Include from the .cpp that defines the record and use KZ9_QV_RECORD_IMPL(Type).
+// Builds a record type's field list (QvFieldInfo) from its field table (engine/core/FieldTable.h):
+// own fields first, then the base's. Include from the .cpp that defines the record and use KZ9_QV_RECORD_IMPL(Type).
 #include <boost/describe.hpp>
 #include <boost/mp11/algorithm.hpp>
+
+#include <tuple>
+#include <utility>
 
 #include <memory>
 #include <optional>
@@ -216,23 +219,36 @@ struct Ops {
 template <class T>
 const QvFieldList& FieldsOfType();
 
+// Entry I of T's table as a compile-time descriptor: its name and member pointer.
+template <class T, std::size_t I>
+struct EntryAt {
+    static constexpr auto entry = std::get<I>(engine::FieldTable<T>::Entries());
+    static constexpr auto pointer = entry.get;
+    static constexpr const char* name = entry.name;
+};
+
+template <class T, class Desc>
+void AddField(QvFieldList& list) {
+    using F = typename Ops<T, Desc>::F;
+    list.push_back({Desc::name, TypeNameOf<F>(), QvJsonMarks<T>::For(Desc::name), &Ops<T, Desc>::Read,
+                    &Ops<T, Desc>::Write, &Ops<T, Desc>::Text});
+}
+
 template <class T>
 QvFieldList BuildFields() {
-    namespace bd = boost::describe;
     QvFieldList list;
-    boost::mp11::mp_for_each<bd::describe_members<T, bd::mod_public>>([&](auto D) {
-        using Desc = decltype(D);
-        using F = typename Ops<T, Desc>::F;
-        list.push_back({Desc::name, TypeNameOf<F>(), QvJsonMarks<T>::For(Desc::name), &Ops<T, Desc>::Read,
-                        &Ops<T, Desc>::Write, &Ops<T, Desc>::Text});
-    });
-    boost::mp11::mp_for_each<bd::describe_bases<T, bd::mod_public>>([&](auto B) {
-        using Base = typename decltype(B)::type;
-        if constexpr (bd::has_describe_members<Base>::value) {
+    if constexpr (engine::HasFieldTable<T>) {
+        using Table = engine::FieldTable<T>;
+        constexpr std::size_t n = std::tuple_size_v<decltype(Table::Entries())>;
+        [&]<std::size_t... I>(std::index_sequence<I...>) {
+            (AddField<T, EntryAt<T, I>>(list), ...);
+        }(std::make_index_sequence<n>{});
+        using Base = typename Table::Base;
+        if constexpr (!std::is_void_v<Base> && engine::HasFieldTable<Base>) {
             const QvFieldList& base = FieldsOfType<Base>();
             list.insert(list.end(), base.begin(), base.end());
         }
-    });
+    }
     return list;
 }
 
@@ -244,7 +260,7 @@ const QvFieldList& FieldsOfType() {
 
 }  // namespace kz9::qvfield
 
-// In the record's .cpp: its field list and type name, from its Boost.Describe table.
+// In the record's .cpp: its field list and type name, from its field table.
 #define KZ9_QV_RECORD_IMPL(Type)                                                                    \
     const ::kz9::QvFieldList& Type::Fields() const { return ::kz9::qvfield::FieldsOfType<Type>(); } \
     std::string Type::TypeName() const { return #Type; }

@@ -5,7 +5,7 @@
 #include "sdk/PlatformRecords.h"
 #include "sdk/SdkReport.h"
 #include "telemetry/FirstRecordMsg.h"
-#include "telemetry/MsgType.h"
+#include "base/MsgType.h"
 #include "telemetry/NewerEventMgr.h"
 
 namespace kz9 {

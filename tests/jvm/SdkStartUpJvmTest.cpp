@@ -2,7 +2,7 @@
 #include "engine/crash/CrashReporter.h"
 #include "jvm/JvmTest.h"
 #include "sdk/QvSDKClientAndroid.h"
-#include "sdk/SdkStartUpCases.h"
+#include "startup/SdkStartUpCases.h"
 #include "telemetry/FirstRecordMsg.h"
 #include "telemetry/NewerEventMgr.h"
 

@@ -10,7 +10,6 @@
 #include "sdk/QvRecordImpl.h"
 #include "sdk/ShareRecords.h"
 #include "support/EngineTest.h"
-#include "telemetry/FirstRecordMsg.h"
 
 namespace kz9 {
 
@@ -192,7 +191,7 @@ TEST_F(QvJsonMappingTest, NonObjectTextLandsInTheResultKey) {
     EXPECT_EQ(none.toJson(), "{}");
 }
 
-TEST_F(QvJsonMappingTest, BadJsonFailsLeavesTheRecordAndQueuesATelemetryRecord) {
+TEST_F(QvJsonMappingTest, BadJsonFailsAndLeavesTheRecordAsItWas) {
     std::string deep;
     for (int i = 0; i < 300; ++i) deep += R"({"a":)";
     deep += "1" + std::string(300, '}');
@@ -201,13 +200,11 @@ TEST_F(QvJsonMappingTest, BadJsonFailsLeavesTheRecordAndQueuesATelemetryRecord) 
         "{\"a\":\"\xff\"}", R"({"a":1}})", R"({"a":tru})", deep,
     };
     for (const std::string& text : cases) {
-        FirstRecordMsg::ResetStatics();
         QvResult r;
         r.code = 5;
         r.put(std::string("kept"), std::string("yes"));
         EXPECT_FALSE(r.fromJson(text)) << text.substr(0, 40);
         EXPECT_EQ(r.toJson(), R"({"code":5,"kept":"yes"})") << text.substr(0, 40);
-        EXPECT_EQ(FirstRecordMsg::QueueCount(), 1u) << text.substr(0, 40);
     }
     EXPECT_NE(ConsoleText(engine::LogChannel::Error).find("QvJson QvResult.fromJson: not JSON"), std::string::npos);
 

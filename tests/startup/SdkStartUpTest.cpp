@@ -1,5 +1,5 @@
 // The start-up's SDK calls against the desktop simulator.
-#include "sdk/SdkStartUpCases.h"
+#include "startup/SdkStartUpCases.h"
 
 #include "engine/crash/CrashReporter.h"
 #include "engine/device/Device.h"
