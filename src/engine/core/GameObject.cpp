@@ -4,6 +4,7 @@
 
 #include "engine/console/Console.h"
 #include "engine/core/LifeMoments.h"
+#include "engine/core/Player.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
 
@@ -94,6 +95,9 @@ void GameObject::PropagateActiveChange(bool wasActiveInHierarchy) {
     bool now = activeSelf_ && inWorld_ && (!parent || parent->activeInHierarchy_);
     activeInHierarchy_ = now;
     if (now == wasActiveInHierarchy) return;
+    if (auto* p = Player::CurrentOrNull())
+        for (auto& c : components_)
+            if (c->behaviourSlot_ >= 0) p->RefreshBehaviour(*c);
     auto self = shared_from_this();  // callbacks may destroy us
     auto comps = components_;
     for (auto& c : comps) {

@@ -129,6 +129,7 @@ private:
     bool destroying_ = false;
     int layer_ = 0;
     bool pendingDestroy_ = false;
+    int rootSlot_ = -1;  // index in the World's root list, -1 when not a root
 };
 
 }  // namespace kz9::engine

@@ -50,7 +50,7 @@ struct Message {
 };
 }  // namespace
 
-// The per-frame test of a listed behaviour, kept inline: it runs for every behaviour twice a frame.
+// Whether a listed behaviour takes part in the passes; the update list keeps its result.
 inline bool Player::Updatable(const Component* c) {
     return c && c->started_ && c->enabled_ && !c->IsDestroyed() && c->gameObject_->activeInHierarchy_;
 }
@@ -58,7 +58,11 @@ inline bool Player::Updatable(const Component* c) {
 struct Player::Impl {
     Player* previousPlayer = nullptr;
     World* previousWorld = nullptr;
-    std::vector<Component*> behaviours;  // update order; holes are nullptr
+    struct Listed {
+        Component* c;     // nullptr: a hole
+        bool updatable;   // Updatable(c), kept current by RefreshBehaviour
+    };
+    std::vector<Listed> behaviours;  // update order
     std::size_t holes = 0;
     std::vector<std::weak_ptr<Component>> startQueue;
     std::vector<RoutineHandle> routines;
@@ -74,10 +78,10 @@ struct Player::Impl {
     void Compact() {
         if (!holes) return;
         std::size_t out = 0;
-        for (Component* c : behaviours) {
-            if (!c) continue;
-            c->behaviourSlot_ = static_cast<int>(out);
-            behaviours[out++] = c;
+        for (const Listed& e : behaviours) {
+            if (!e.c) continue;
+            e.c->behaviourSlot_ = static_cast<int>(out);
+            behaviours[out++] = e;
         }
         behaviours.resize(out);
         holes = 0;
@@ -151,13 +155,14 @@ void Player::Step() {
             auto c = w.lock();
             if (!c || c->started_ || !c->isActiveAndEnabled()) continue;
             c->started_ = true;
+            RefreshBehaviour(*c);
             LifeMoments::Guard("Start", [&] { c->Start(); });
         }
     }
     // Behaviours added during the pass wait for the next frame (they have not started).
     for (std::size_t i = 0, n = m.behaviours.size(); i < n; ++i) {
-        Component* c = m.behaviours[i];
-        if (Updatable(c)) LifeMoments::Guard("Update", [c] { c->Update(); });
+        const Impl::Listed e = m.behaviours[i];
+        if (e.updatable) LifeMoments::Guard("Update", [c = e.c] { c->Update(); });
     }
 
     // 4. routines
@@ -165,8 +170,8 @@ void Player::Step() {
 
     // 5. LateUpdate
     for (std::size_t i = 0, n = m.behaviours.size(); i < n; ++i) {
-        Component* c = m.behaviours[i];
-        if (Updatable(c)) LifeMoments::Guard("LateUpdate", [c] { c->LateUpdate(); });
+        const Impl::Listed e = m.behaviours[i];
+        if (e.updatable) LifeMoments::Guard("LateUpdate", [c = e.c] { c->LateUpdate(); });
     }
 
     // 6. render passes
@@ -317,14 +322,20 @@ void Player::ReportException(const std::exception& e, const char* where) {
 void Player::RegisterBehaviour(Component& c) {
     if (c.behaviourSlot_ >= 0) return;
     c.behaviourSlot_ = static_cast<int>(impl_->behaviours.size());
-    impl_->behaviours.push_back(&c);
+    impl_->behaviours.push_back({&c, Updatable(&c)});
+}
+
+void Player::RefreshBehaviour(Component& c) {
+    auto slot = static_cast<std::size_t>(c.behaviourSlot_);
+    if (c.behaviourSlot_ < 0 || slot >= impl_->behaviours.size() || impl_->behaviours[slot].c != &c) return;
+    impl_->behaviours[slot].updatable = Updatable(&c);
 }
 
 void Player::UnregisterBehaviour(Component& c) {
     if (c.behaviourSlot_ < 0) return;
     auto slot = static_cast<std::size_t>(c.behaviourSlot_);
-    if (slot < impl_->behaviours.size() && impl_->behaviours[slot] == &c) {
-        impl_->behaviours[slot] = nullptr;
+    if (slot < impl_->behaviours.size() && impl_->behaviours[slot].c == &c) {
+        impl_->behaviours[slot] = {nullptr, false};
         ++impl_->holes;
     }
     c.behaviourSlot_ = -1;
