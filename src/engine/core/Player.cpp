@@ -23,11 +23,13 @@ std::coroutine_handle<Promise> PromiseHandle(const RoutineState& s) {
     return std::coroutine_handle<Promise>::from_address(s.handle.address());
 }
 
-// Hooks keyed by token; removal leaves a hole so that removing during a pass is safe.
+// Hooks keyed by token; removal leaves a hole so that removing during a pass is safe. Each hook is
+// held through a shared pointer: a pass copies that (no allocation, every frame), which keeps a hook
+// alive while it runs even if it removes itself, and the list may grow meanwhile.
 struct HookList {
-    std::vector<std::pair<int, std::function<void()>>> items;
+    std::vector<std::pair<int, std::shared_ptr<std::function<void()>>>> items;
     int Add(int token, std::function<void()> fn) {
-        items.emplace_back(token, std::move(fn));
+        items.emplace_back(token, std::make_shared<std::function<void()>>(std::move(fn)));
         return token;
     }
     void Remove(int token) {
@@ -35,12 +37,17 @@ struct HookList {
             if (t == token) { t = 0; fn = nullptr; }
     }
     void Run(const char* where) {
+        bool holes = false;
         for (std::size_t i = 0; i < items.size(); ++i) {
-            if (!items[i].second) continue;
-            auto fn = items[i].second;  // the list may grow while it runs
-            LifeMoments::Guard(where, fn);
+            auto fn = items[i].second;
+            if (!fn || !*fn) {
+                holes = true;
+                continue;
+            }
+            LifeMoments::Guard(where, *fn);
+            holes |= !items[i].second;
         }
-        std::erase_if(items, [](auto& e) { return !e.second; });
+        if (holes) std::erase_if(items, [](auto& e) { return !e.second || !*e.second; });
     }
 };
 
