@@ -5,7 +5,7 @@
 #include <unordered_map>
 
 #include "engine/lua/LuaCall.h"
-#include "scripting/CommonVar.h"
+#include "base/CommonVar.h"
 #include "scripting/CsData.h"
 #include "scripting/MainLua.h"
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/core/FieldTable.h"
 #include "engine/core/Object.h"
 
 namespace kz9::engine {
@@ -131,5 +132,13 @@ private:
     bool pendingDestroy_ = false;
     int rootSlot_ = -1;  // index in the World's root list, -1 when not a root
 };
+
+// The active flag is no cloned field: a copy is built inactive and takes the source's flags once
+// it is complete.
+KZ9_FIELDS(GameObject, void,
+    Prop("activeSelf", &GameObject::activeSelf),
+    Prop("activeInHierarchy", &GameObject::activeInHierarchy),
+    Prop("layer", &GameObject::layer, &GameObject::set_layer),
+    Field("tag", &GameObject::tag))
 
 }  // namespace kz9::engine
