@@ -76,7 +76,9 @@ void GetInteger(const json::object& o, const char* name, I& out) {
     } else if (v->is_double()) {
         // Some writers put integers out as 3.0; a fraction or a value out of range is refused.
         double x = v->get_double();
-        ok = std::trunc(x) == x && x >= static_cast<double>(lo) && x < -static_cast<double>(lo);
+        if (std::trunc(x) != x)
+            throw PushJsonError(std::string("push record: field ") + name + ": expected an integer, got a fraction");
+        ok = x >= static_cast<double>(lo) && x < -static_cast<double>(lo);
         if (ok) r = static_cast<I>(x);
     } else {
         throw PushJsonError(std::string("push record: field ") + name + ": expected an integer, got " + KindName(*v));

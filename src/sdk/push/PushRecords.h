@@ -18,12 +18,14 @@ namespace kz9 {
 struct AndroidMsg {
     std::string Type;
     std::string Data;
+    bool operator==(const AndroidMsg&) const = default;
 };
 BOOST_DESCRIBE_STRUCT(AndroidMsg, (), (Type, Data))
 
 struct CommonCallbackParam {
     std::int32_t Code = 0;
     std::string Msg;
+    bool operator==(const CommonCallbackParam&) const = default;
 };
 BOOST_DESCRIBE_STRUCT(CommonCallbackParam, (), (Code, Msg))
 
@@ -32,6 +34,7 @@ struct TextMessageParam {
     std::string Content;
     std::int32_t PushChannel = 0;
     std::string CustomContent;
+    bool operator==(const TextMessageParam&) const = default;
 };
 BOOST_DESCRIBE_STRUCT(TextMessageParam, (), (Title, Content, PushChannel, CustomContent))
 
@@ -44,6 +47,7 @@ struct XGPushShowedResult {
     std::int32_t NotifactionId = 0;
     std::int32_t NotificationActionType = 0;
     std::int32_t PushChannel = 0;
+    bool operator==(const XGPushShowedResult&) const = default;
 };
 BOOST_DESCRIBE_STRUCT(XGPushShowedResult, (),
                       (Activity, Title, Content, CustomContent, MsgId, NotifactionId, NotificationActionType,
@@ -58,6 +62,7 @@ struct XGPushClickedResult {
     std::int64_t MsgId = 0;
     std::int32_t NotificationActionType = 0;
     std::int32_t PushChannel = 0;
+    bool operator==(const XGPushClickedResult&) const = default;
 };
 BOOST_DESCRIBE_STRUCT(XGPushClickedResult, (),
                       (ActivityName, Title, Content, CustomContent, ActionType, MsgId, NotificationActionType,
@@ -73,6 +78,7 @@ struct XGPushRegisterResult {
     std::string Ticket;
     std::int16_t TicketType = 0;
     std::string Token;
+    bool operator==(const XGPushRegisterResult&) const = default;
 };
 BOOST_DESCRIBE_STRUCT(XGPushRegisterResult, (),
                       (Code, AccessId, Account, DeviceId, OtherPushToken, PushChannel, Ticket, TicketType, Token))
@@ -106,6 +112,7 @@ struct XGLocalMessage {
     std::int32_t notificationId = 0;
     std::int64_t busiMsgId = 0;
     std::optional<std::string> customContent;
+    bool operator==(const XGLocalMessage&) const = default;
 };
 BOOST_DESCRIBE_STRUCT(XGLocalMessage, (),
                       (type, title, content, date, hour, min, builderId, action_type, activity, url, intent,

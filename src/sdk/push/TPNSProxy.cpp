@@ -165,6 +165,10 @@ void TPNSProxy::InvokeWithCallback(const char* method, SuccessCallback s, FailCa
         Invoke(method, leading..., nullptr, nullptr);
         return;
     }
+    if (m_JavaProxy.IsNull()) {  // fails before a pair is made
+        Invoke(method, leading..., nullptr, nullptr);
+        return;
+    }
     const std::string idx = Register(std::move(s), std::move(f), method);
     if (!Invoke(method, leading..., name(), idx)) m_callbackMap.erase(idx);  // no answer can come
 }
