@@ -40,6 +40,18 @@ TEST_F(PushTest, EachAnswerReachesItsOwnCallbackExactlyOnce) {
     EXPECT_EQ(ConsoleText(engine::LogChannel::Exception), "");
 }
 
+TEST_F(PushTest, ACallbackThatRaisesAnErrorStillUsesUpItsAnswer) {
+    Run("TPNSProxy.Instance:SetTag('boom', function(s) note('called', s); error('script broke') end, fail)");
+    Deliver();
+    EXPECT_EQ(Got(), Strings{"called boom"});
+    EXPECT_NE(ConsoleText(engine::LogChannel::Exception).find("script broke"), std::string::npos)
+        << "the script error reaches the frame loop";
+    EXPECT_EQ(TPNSProxy::Instance()->PendingCount(), 0u);
+    Command("send CommonSucCallback 1#boom");
+    Deliver();
+    EXPECT_EQ(Got(), Strings{});
+}
+
 TEST_F(PushTest, FailureAnswersGiveCodeAndMessageAndUnreadableOnesStillArriveOnce) {
     struct Case {
         const char* failure;  // what the Java side puts after "idx#"
