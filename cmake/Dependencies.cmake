@@ -15,6 +15,8 @@ pkg_check_modules(PCRE2 REQUIRED IMPORTED_TARGET libpcre2-8)
 pkg_check_modules(ISAL REQUIRED IMPORTED_TARGET libisal)
 pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+pkg_check_modules(OPENAL REQUIRED IMPORTED_TARGET openal)
+pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
 find_package(ICU 72 REQUIRED COMPONENTS uc i18n)
 # The Java side: OpenJDK 17 (default-jdk-headless). JNI_CreateJavaVM comes from libjvm.
 set(JAVA_HOME /usr/lib/jvm/default-java CACHE PATH "The JDK the Java bridge embeds")
@@ -30,4 +32,4 @@ target_link_libraries(kz9_deps INTERFACE
   Threads::Threads ZLIB::ZLIB OpenSSL::Crypto OpenSSL::SSL CURL::libcurl SQLite::SQLite3
   Boost::json Boost::headers glm::glm
   PkgConfig::LUA PkgConfig::LIBZIP PkgConfig::PCRE2 PkgConfig::ISAL PkgConfig::FREETYPE
-  PkgConfig::HTTPLIB ICU::uc ICU::i18n JNI::JNI JNI::JVM)
+  PkgConfig::HTTPLIB PkgConfig::OPENAL PkgConfig::SNDFILE ICU::uc ICU::i18n JNI::JNI JNI::JVM)

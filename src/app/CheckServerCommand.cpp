@@ -1,7 +1,8 @@
 // kz9 check-server URL: asks a content server what the start-up asks it (check.txt, version.txt,
 // lua_first.ab), with the host's own parsers and the same root, backup-host and checksum rules,
 // and says in plain words what a host with this package would do. Exits 0 when a host would boot,
-// else with the code `kz9 run` would end with.
+// else with the code `kz9 run` would end with. With trusted keys (signed content) it also checks
+// version.txt.sig as such a host would.
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
@@ -16,10 +17,12 @@
 #include "engine/assets/ArchiveMask.h"
 #include "engine/assets/AssetArchive.h"
 #include "engine/assets/Crc32.h"
+#include "engine/core/BuildSettings.h"
 #include "engine/web/PackageReader.h"
 #include "engine/web/WebRequest.h"
 #include "startup/CheckFile.h"
 #include "startup/CompositeFormat.h"
+#include "startup/ContentSignature.h"
 #include "startup/FirstResource.h"
 #include "startup/FirstUtil.h"
 #include "startup/GameDefine.h"
@@ -39,6 +42,7 @@ struct CheckArgs {
     std::string deviceId;
     bool multiLanguage = false;
     double timeout = 20;
+    std::optional<std::string> publicKeys;  // default: this build's startup.contentPublicKey
 };
 
 std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
@@ -101,6 +105,10 @@ void ReadPackage(CheckArgs& a) {
 }
 
 int Check(CheckArgs a) {
+    std::string keyError;
+    const auto keys = ContentSignature::ParseKeys(
+        a.publicKeys.value_or(engine::BuildSettings::Get("startup.contentPublicKey")), &keyError);
+    if (!keys) throw std::runtime_error("--public-key: " + keyError);
     if (!a.package.empty()) ReadPackage(a);
     std::string root = a.url;
     if (root.empty()) throw std::runtime_error("no URL (give the update root, or --package)");
@@ -167,7 +175,11 @@ int Check(CheckArgs a) {
 
     // ---- version.txt on the chosen update root ----
     Fetched version = Get(updateRoot, "version.txt", a.timeout);
-    if (!version.ok && backup != updateRoot) version = Get(backup, "version.txt", a.timeout);
+    std::string versionRoot = updateRoot;
+    if (!version.ok && backup != updateRoot) {
+        version = Get(backup, "version.txt", a.timeout);
+        versionRoot = backup;
+    }
     if (!version.ok) {
         out.Line("version file", version.url + ": " + version.why);
         return out.Stop(RunExit::VersionFile, "the server's version.txt is not there (no retry is offered)");
@@ -180,6 +192,18 @@ int Check(CheckArgs a) {
     if (FirstUtil::ServerVersion.empty() || FirstUtil::ServerFirstVersion.empty())
         return out.Stop(RunExit::FirstChecksum, "version.txt needs both \"version = ...\" and \"firstVersion = "
                                                  "<CRC-32 of lua_first.ab>\" lines");
+    // Signed content: the signature comes from the host that served version.txt.
+    std::optional<std::vector<ContentSignature::Signature>> signatures;
+    if (!keys->empty()) {
+        Fetched sig = Get(versionRoot, ContentSignature::FileName, a.timeout);
+        std::string why = sig.why;
+        if (sig.ok) signatures = ContentSignature::ParseFile(sig.Text(), &why);
+        out.Line("signature", sig.url + ": " + (signatures ? std::to_string(signatures->size()) + " signatures" : why));
+        if (!signatures)
+            return out.Stop(RunExit::FirstChecksum, std::string("a host built with startup.contentPublicKey refuses "
+                                                                "lua_first.ab without a usable ") +
+                                                        ContentSignature::FileName);
+    }
 
     // ---- lua_first.ab under the versioned root ----
     const std::string versioned = FirstUtil::ServerVersion + (a.multiLanguage ? "/cn/" : "/");
@@ -197,6 +221,13 @@ int Check(CheckArgs a) {
     if (crc != FirstUtil::ServerFirstVersion)
         return out.Stop(RunExit::FirstChecksum, "its CRC-32 " + crc + " is not firstVersion " +
                                                      FirstUtil::ServerFirstVersion + " of version.txt");
+    if (signatures) {
+        if (!ContentSignature::Verify(*keys, *signatures, ContentSignature::Message(versionText, first.body)))
+            return out.Stop(RunExit::FirstChecksum, std::string(ContentSignature::FileName) +
+                                                        " does not sign this version.txt and lua_first.ab with a "
+                                                        "trusted key");
+        out.Note("signature ok (a trusted key signs version.txt and lua_first.ab)");
+    }
     std::string why;
     std::vector<std::uint8_t> unmasked = first.body;
     engine::MaskData(unmasked);
@@ -229,6 +260,8 @@ CommandRegistrar reg("check-server", 44, [](CLI::App& root) {
     cmd->add_option("--device-id", a->deviceId, "A device id, for grey-release lines");
     cmd->add_flag("--multi-language", a->multiLanguage, "A multi-language package: lua_first.ab from <V>/cn/");
     cmd->add_option("--timeout", a->timeout, "Seconds per request")->capture_default_str()->check(CLI::PositiveNumber);
+    cmd->add_option("--public-key", a->publicKeys,
+                    "The hosts' startup.contentPublicKey (default: this build's): also check version.txt.sig");
     cmd->footer("Exit codes: 0 a host would boot; 1 it would find no First.FirstLua; 2 bad options; 3-8 the code\n"
                 "`kz9 run` would end with (see kz9 run --help).");
     cmd->callback([a] {

@@ -5,9 +5,12 @@
 #include <stdexcept>
 #include <vector>
 
+#include "app/KeyFile.h"
 #include "engine/assets/ArchiveMask.h"
 #include "engine/assets/ArchiveWriter.h"
 #include "engine/assets/Crc32.h"
+#include "engine/audio/SoundBank.h"
+#include "startup/ContentSignature.h"
 
 namespace kz9::app {
 namespace fs = std::filesystem;
@@ -82,6 +85,7 @@ void BuildPackage(const fs::path& examples, const DemoPaths& paths, const DemoPo
     w.Add("assets/lua_first.ab", std::move(scripts));
     w.Add("assets/Android/firstui/firstloadingview.ab", LoadingArchive(examples));
     w.Add("assets/Android/lib/ttffont/gamefont.ab", FontArchive());
+    w.Add("assets/Banks/UI.bank", engine::PackBank(examples / "demo" / "sounds" / "UI"));
     w.WriteFile(paths.package);
 }
 
@@ -94,7 +98,16 @@ DemoPaths::DemoPaths(const fs::path& d)
       updateRoot(content / "kz9demo"),
       data(dir / "data"),
       settings(dir / "settings.conf"),
-      device(dir / "device.json") {}
+      device(dir / "device.json"),
+      contentKey(dir / "keys" / "content.key") {}
+
+std::string DemoContentKey(const DemoPaths& paths) {
+    if (!fs::exists(paths.contentKey)) {
+        fs::create_directories(paths.contentKey.parent_path());
+        WriteNewPrivateKeyFile(paths.contentKey.string(), ContentSignature::Generate().privatePem);
+    }
+    return ReadText(paths.contentKey);
+}
 
 bool PublishDemoContent(const fs::path& examples, const DemoPaths& paths) {
     const fs::path versionFile = paths.updateRoot / "version.txt";
@@ -108,8 +121,13 @@ bool PublishDemoContent(const fs::path& examples, const DemoPaths& paths) {
     std::string extraName = "demo/extra.ab";
     engine::WriteFileReplacing(root / extraName, extra);
     WriteText(root / "files.txt", extraName + ";" + engine::Crc32Text(extra) + ";" + std::to_string(extra.size()) + "\n");
-    // The version file goes last, as `kz9 publish` does: no client sees a version before its files.
-    WriteText(versionFile, std::string("firstVersion=") + firstVersion + "\nversion=" + kDemoServerVersion + "\n");
+    // The signature and then the version file go last, as `kz9 publish` does: no client sees a
+    // version before its files.
+    const std::string versionText = std::string("firstVersion=") + firstVersion + "\nversion=" + kDemoServerVersion + "\n";
+    WriteText(paths.updateRoot / ContentSignature::FileName,
+              ContentSignature::FileText(
+                  {ContentSignature::Sign(DemoContentKey(paths), ContentSignature::Message(versionText, scripts))}));
+    WriteText(versionFile, versionText);
     return true;
 }
 
@@ -122,8 +140,11 @@ void WriteDemoRunFiles(const fs::path& examples, const DemoPaths& paths, const D
                   "kz9demo_" + kDemoPackVersion + ";;;0;0;5\n" + "ctr,demo,1\n");
     WriteText(paths.updateRoot / "serverlist.txt", "127.0.0.1:" + std::to_string(ports.game) + "\n");
     BuildPackage(examples, paths, ports);
-    WriteText(paths.settings, "# Settings of this demo run: telemetry goes to the loopback sink.\n"
-                              "telemetry.host = 127.0.0.1:" + std::to_string(ports.telemetry) + "\n");
+    WriteText(paths.settings, "# Settings of this demo run: telemetry goes to the loopback sink; the host runs\n"
+                              "# only first scripts signed with this folder's content key.\n"
+                              "telemetry.host = 127.0.0.1:" + std::to_string(ports.telemetry) + "\n" +
+                              "startup.contentPublicKey = " +
+                              ContentSignature::KeyText(ContentSignature::PublicKeyOf(DemoContentKey(paths))) + "\n");
     WriteText(paths.device, std::string("{\n  \"deviceId\": \"kz9-demo-device-0001\",\n  \"model\": \"kz9 demo desktop\",\n") +
                                 "  \"os\": \"Android OS 13 / API-33\",\n  \"language\": \"English\",\n" +
                                 "  \"reachability\": \"local\",\n  \"screenWidth\": 1080,\n  \"screenHeight\": 2400,\n" +

@@ -20,15 +20,27 @@
 #include "app/RunContext.h"
 #include "engine/assets/ArchiveWriter.h"
 #include "engine/assets/Crc32.h"
+#include "engine/audio/Recording.h"
 #include "engine/console/Console.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Player.h"
+#include "engine/gui/Canvas.h"
+#include "engine/gui/EventSystem.h"
+#include "engine/gui/Image.h"
+#include "engine/gui/RectTransform.h"
 #include "engine/web/WebRequest.h"
 #include "net/testing/GameServer.h"
+#include "startup/ContentSignature.h"
 #include "telemetry/FirstRecordMsg.h"
 
 namespace kz9::app {
 namespace {
 namespace fs = std::filesystem;
+
+std::string ReadFileText(const fs::path& file) {
+    auto bytes = engine::ReadWholeFile(file);
+    return std::string(bytes.begin(), bytes.end());
+}
 using engine::Console;
 using engine::ConsoleLine;
 using engine::LogChannel;
@@ -46,14 +58,46 @@ struct DemoArgs {
 struct LiveLines {
     std::atomic<bool> finished{false};
     std::atomic<bool> failed{false};
+    std::atomic<bool> tapAsked{false};
+    std::atomic<bool> signatureChecked{false};  // the host verified a downloaded lua_first.ab
     static void Sink(const ConsoleLine& line, void* user) {
         auto* self = static_cast<LiveLines*>(user);
+        if (line.text.rfind("start-up: lua_first.ab signature ok", 0) == 0) self->signatureChecked = true;
         if (line.text.rfind("demo: ", 0) != 0) return;
         std::printf("  %s\n", line.text.c_str() + 6);
         std::fflush(stdout);
         if (line.text.rfind("demo: finished", 0) == 0) self->finished = true;
         if (line.text.rfind("demo: FAILED", 0) == 0) self->failed = true;
+        if (line.text.rfind("demo: tap the button", 0) == 0) self->tapAsked = true;
     }
+};
+
+// The player's finger: a button on top of the loading screen ("DemoButton", whose click the game
+// handles), tapped once at the end of the frame in which the game asks for it.
+class DemoFinger {
+public:
+    DemoFinger(engine::Player& player, LiveLines& live) {
+        using namespace engine;
+        auto canvasGo = GameObject::CreateWith<RectTransform>("DemoCanvas");
+        canvasGo->AddComponent<Canvas>()->sortingOrder = 100;
+        button_ = GameObject::CreateWith<RectTransform>("DemoButton", canvasGo);
+        RectOf(*button_)->set_sizeDelta({240, 96});
+        button_->AddComponent<Image>();
+        hook_ = player.AddEndOfFrame([this, &live] {
+            if (tapped_ || !live.tapAsked) return;
+            tapped_ = true;
+            auto c = RectOf(*button_)->GetWorldCorners();
+            EventSystem::Ensure().Click({(c[0].x + c[2].x) * 0.5f, (c[0].y + c[2].y) * 0.5f});
+        });
+        player_ = &player;
+    }
+    ~DemoFinger() { player_->RemoveEndOfFrame(hook_); }
+
+private:
+    std::shared_ptr<engine::GameObject> button_;
+    engine::Player* player_ = nullptr;
+    int hook_ = 0;
+    bool tapped_ = false;
 };
 
 class ScratchDir {
@@ -144,9 +188,11 @@ int RunDemo(const DemoArgs& a) {
         ctx.options.device = paths.device.string();
         ctx.options.seconds = a.timeout;
         ctx.options.fps = 120;
+        ctx.options.audioOut = (paths.dir / "audio.wav").string();
         PrepareHost(ctx);
         if (!FirstScene()) throw std::runtime_error("this kz9 has no start-up driver registered");
         FirstScene()(ctx);
+        DemoFinger finger(ctx.Player(), live);
         exitCode = RunFrames(ctx);
         // Let the record queue drain through the real poster before the host goes.
         // Let the record queue and the fire-and-forget form posts finish before the host goes.
@@ -213,6 +259,27 @@ int RunDemo(const DemoArgs& a) {
     for (const auto& h : hits) (h.status == 200 ? checks : failedFetches) += 1;
     std::printf("  (%d requests answered, %d refused or failed)\n", checks, failedFetches);
 
+    // A downloaded lua_first.ab must have been verified by the host itself; the summary also checks
+    // the served files once more with the key the host was given (a kept folder downloads nothing).
+    bool signatureFetched = false, firstDownloaded = false;
+    for (const auto& h : hits) {
+        signatureFetched |= h.status == 200 && h.path == "/kz9demo/" + std::string(ContentSignature::FileName);
+        firstDownloaded |= h.status == 200 && h.path.ends_with("/lua_first.ab");
+    }
+    const auto publicKey = ContentSignature::PublicKeyOf(DemoContentKey(paths));
+    const auto signatures = ContentSignature::ParseFile(
+        ReadFileText(paths.updateRoot / ContentSignature::FileName), nullptr);
+    const bool signatureOk =
+        (!firstDownloaded || live.signatureChecked) && signatures &&
+        ContentSignature::Verify(
+                          {publicKey}, *signatures,
+                          ContentSignature::Message(ReadFileText(paths.updateRoot / "version.txt"),
+                                                    engine::ReadWholeFile(paths.updateRoot / kDemoServerVersion /
+                                                                          "cn" / "lua_first.ab")));
+    std::printf("content signature:\n  %s  %s, Ed25519 public key %s%s\n", ContentSignature::FileName,
+                signatureOk ? "signature ok" : "signature BAD", ContentSignature::KeyText(publicKey).c_str(),
+                firstDownloaded ? "; the host checked lua_first.ab before storing it" : "");
+
     auto bodies = game.ReceivedBodies();
     std::size_t errors = Console::Lines(LogChannel::Error).size();
     std::printf("console:\n  %zu error lines (the daily log is in %s)\n", errors, (paths.data / "log").string().c_str());
@@ -222,6 +289,15 @@ int RunDemo(const DemoArgs& a) {
     for (auto [code, n] : recordCodes) std::printf("%s %d x%d", code == recordCodes.begin()->first ? " (code" : ",", code, n);
     std::printf("%s, %d newcomer events\n", recordCodes.empty() ? "" : ")", events);
 
+    // The click sound is the only sound of the run: where the recording first rises is the click.
+    double clickAt = engine::Recording::Read(paths.dir / "audio.wav").Onset(0.05f);
+    std::printf("audio:\n");
+    if (clickAt >= 0)
+        std::printf("  the button's click sound at %.2f s of the recorded mix (%s)\n", clickAt,
+                    (paths.dir / "audio.wav").string().c_str());
+    else
+        std::printf("  no click sound in the recorded mix\n");
+
     Verdict v;
     v.Require(live.finished && !live.failed, "the game did not finish its session");
     v.Require(exitCode == 0, "the host exited with code " + std::to_string(exitCode));
@@ -229,8 +305,12 @@ int RunDemo(const DemoArgs& a) {
     v.Require(bodies.size() >= 4, "the game server received too few frames");
     v.Require(recordCodes.count(1006) == 1, "the start-up timeline was not posted");
     v.Require(events >= 1, "no newcomer event arrived");
+    v.Require(clickAt >= 0, "the button's click sound is not in the recorded mix");
     if (firstRun) v.Require(archives >= 2, "the first run did not download lua_first.ab and the content archive");
     else v.Require(archives == 0, "a run on a kept folder downloaded again");
+    v.Require(signatureFetched, "the host did not fetch version.txt.sig");
+    v.Require(!firstDownloaded || live.signatureChecked, "the host did not verify the downloaded lua_first.ab");
+    v.Require(signatureOk, "version.txt.sig does not sign the published content");
     if (a.mainDown) v.Require(backupServed, "the backup host served nothing while the main host was down");
     if (v.problems.empty()) {
         std::printf("result: ok\n");

@@ -17,9 +17,6 @@ namespace kz9::app {
 namespace {
 
 void BuildFirstScene(RunContext&) {
-    // Folders from the writable folder and the XOR key from the settings now in force.
-    FirstUtil::ResetStatics();
-
     const auto& profile = engine::Device::Profile();
     auto uiRoot = engine::GameObject::CreateWith<engine::RectTransform>("UIRoot");
     uiRoot->AddComponent<engine::Canvas>();

@@ -1,4 +1,5 @@
-// kz9 pack scripts|archive|package: builds script archives, asset archives and the installed package.
+// kz9 pack scripts|archive|package|bank: builds script archives, asset archives, the installed package
+// and sound banks.
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include "app/Command.h"
 #include "engine/assets/ArchiveMask.h"
 #include "engine/assets/ArchiveWriter.h"
+#include "engine/audio/SoundBank.h"
 
 namespace kz9::app {
 namespace {
@@ -56,6 +58,13 @@ void PackPackage(const PackArgs& a) {
     std::printf("%s: %zu files\n", a.out.c_str(), w.size());
 }
 
+void PackBankFolder(const PackArgs& a) {
+    auto bytes = engine::PackBank(a.dir);
+    engine::WriteFileReplacing(a.out, bytes);
+    auto bank = engine::SoundBank::FromBytes(bytes, "", a.out);
+    std::printf("%s: %zu events\n", a.out.c_str(), bank->events().size());
+}
+
 CommandRegistrar reg("pack", 40, [](CLI::App& root) {
     auto* pack = root.add_subcommand("pack", "Build script archives, asset archives and packages");
     pack->require_subcommand(1);
@@ -77,6 +86,12 @@ CommandRegistrar reg("pack", 40, [](CLI::App& root) {
         ->required()->check(CLI::ExistingDirectory);
     package->add_option("out", args->out, "Package to write (.zip)")->required();
     package->callback([args] { Guarded("pack package", [&] { PackPackage(*args); }); });
+
+    auto* bank = pack->add_subcommand("bank", "A sound bank: <dir>/bank.json and the sound files it names");
+    bank->add_option("dir", args->dir, "Bank folder (bank.json and WAV, FLAC or Ogg Vorbis files)")
+        ->required()->check(CLI::ExistingDirectory);
+    bank->add_option("out", args->out, "Bank to write (.bank)")->required();
+    bank->callback([args] { Guarded("pack bank", [&] { PackBankFolder(*args); }); });
 });
 }  // namespace
 }  // namespace kz9::app

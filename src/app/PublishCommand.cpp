@@ -2,6 +2,7 @@
 // entry in the root's check.txt, and the root's version.txt naming that archive's checksum and the
 // version, so one command publishes an update. A publish that would leave hosts with a server they
 // misread, or with two different archives under one version, is refused before anything is written.
+// With --sign, version.txt.sig beside version.txt signs the version file and the archive.
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include "engine/assets/ArchiveMask.h"
 #include "engine/assets/ArchiveWriter.h"
 #include "engine/assets/Crc32.h"
+#include "startup/ContentSignature.h"
 
 namespace kz9::app {
 namespace {
@@ -31,6 +33,7 @@ struct PublishArgs {
     std::optional<std::string> updateUrl;
     std::optional<std::string> serverList;
     bool multiLanguage = false;
+    std::vector<std::string> signKeys;  // private key files
 };
 
 using Bytes = std::vector<std::uint8_t>;
@@ -129,6 +132,14 @@ void Publish(const PublishArgs& a) {
         throw std::runtime_error(text);
     }
 
+    // Keys are read before anything is written, so that a bad key file changes nothing.
+    std::vector<std::string> keys;
+    for (const auto& file : a.signKeys) {
+        auto bytes = engine::ReadWholeFile(file);
+        keys.emplace_back(bytes.begin(), bytes.end());
+        ContentSignature::PublicKeyOf(keys.back());
+    }
+
     Bytes masked = published ? engine::ReadWholeFile(archive) : engine::MaskArchive(plain);
     const std::string crc = engine::Crc32Text(masked);
     if (!published) engine::WriteFileReplacing(archive, masked);
@@ -136,10 +147,28 @@ void Publish(const PublishArgs& a) {
     engine::WriteFileReplacing(root / "check.txt", Bytes(checkText.begin(), checkText.end()));
     // The version file goes last: a client never sees a version whose archive is not there yet.
     std::string text = VersionFile(root / "version.txt", crc, a.version);
+    // The signature goes before the version file it signs; an unsigned publish drops an old one,
+    // which no longer signs anything.
+    const fs::path sigFile = root / ContentSignature::FileName;
+    std::string signedBy;
+    if (!keys.empty()) {
+        std::vector<ContentSignature::Signature> signatures;
+        const std::string message = ContentSignature::Message(text, masked);
+        for (const auto& key : keys) {
+            signatures.push_back(ContentSignature::Sign(key, message));
+            signedBy += "\n" + sigFile.string() + ": signed by public key " +
+                        ContentSignature::KeyText(ContentSignature::PublicKeyOf(key));
+        }
+        const std::string sigText = ContentSignature::FileText(signatures);
+        engine::WriteFileReplacing(sigFile, Bytes(sigText.begin(), sigText.end()));
+    } else if (fs::remove(sigFile)) {
+        signedBy = "\n" + sigFile.string() + ": removed (this publish is not signed)";
+    }
     engine::WriteFileReplacing(root / "version.txt", Bytes(text.begin(), text.end()));
-    std::printf("%s (%zu scripts%s)\n%s: entry for %s\n%s: firstVersion=%s version=%s\n", archive.string().c_str(),
+    std::printf("%s (%zu scripts%s)\n%s: entry for %s\n%s: firstVersion=%s version=%s%s\n", archive.string().c_str(),
                 w.size(), published ? ", already published" : "", (root / "check.txt").string().c_str(),
-                a.packageId.c_str(), (root / "version.txt").string().c_str(), crc.c_str(), a.version.c_str());
+                a.packageId.c_str(), (root / "version.txt").string().c_str(), crc.c_str(), a.version.c_str(),
+                signedBy.c_str());
 }
 
 CommandRegistrar reg("publish", 42, [](CLI::App& root) {
@@ -152,6 +181,10 @@ CommandRegistrar reg("publish", 42, [](CLI::App& root) {
         ->capture_default_str();
     cmd->add_option("--update-url", a->updateUrl, "Update root the entry gives hosts (a URL ending in /)");
     cmd->add_option("--server-list", a->serverList, "Server list URL the entry gives hosts");
+    cmd->add_option("--sign", a->signKeys,
+                    "Private key file (kz9 keygen) that signs version.txt and the archive into version.txt.sig; "
+                    "give it twice to sign with an old and a new key while keys are rotated")
+        ->check(CLI::ExistingFile);
     cmd->add_flag("--multi-language", a->multiLanguage, "A multi-language package: the archive goes to <V>/cn/");
     cmd->callback([a] {
         try {

@@ -81,6 +81,7 @@ CommandRegistrar reg("run", 10, [](CLI::App& root) {
     frames->excludes(seconds);
     cmd->add_option("--fps", o.fps, "Target frame rate; 0 runs unthrottled (default: engine.targetFps)")
         ->check(CLI::NonNegativeNumber);
+    cmd->add_option("--audio-out", o.audioOut, "Record the mix to FILE.wav (mixed without a sound device)");
     cmd->add_flag("--example", o.example, "Run a small example scene that logs its life moments, not the game");
     cmd->add_flag("--java", o.java, "Start the Java side (the jar of java.classPath) on first use");
     for (auto& ext : RunExtensions())

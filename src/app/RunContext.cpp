@@ -5,8 +5,10 @@
 #include <stdexcept>
 #include <vector>
 
+#include "engine/audio/AudioSystem.h"
 #include "engine/core/BuildSettings.h"
 #include "engine/core/Player.h"
+#include "engine/core/StaticState.h"
 #include "engine/device/Device.h"
 #include "engine/java/JavaVm.h"
 #include "engine/store/Prefs.h"
@@ -34,6 +36,7 @@ extern "C" void OnQuitSignal(int sig) { g_signal.store(sig); }
 RunContext::RunContext() = default;
 
 RunContext::~RunContext() {
+    AudioSystem::Close();  // finishes the recording
     player.reset();
     Prefs::Close();
 }
@@ -71,7 +74,18 @@ void PrepareHost(RunContext& ctx) {
     ctx.dataDir = Device::Profile().dataPath;
     Prefs::Open(Prefs::PathIn(ctx.dataDir.string()));
 
+    // Statics that take a value from the build settings or the writable folder read it again now
+    // that both are in force (data paths, XOR key, signing key, secret key, telemetry time-outs).
+    for (const char* state : {"FirstUtil", "NewerEventMgr", "CryptoUtil", "AppPerMonitoring"})
+        if (!StaticState::Reset(state)) throw std::logic_error(std::string("no static state named ") + state);
+
     if (!ctx.player) ctx.player = std::make_unique<engine::Player>();
+    // Without a recording the mixer opens when the game first plays a sound.
+    if (!o.audioOut.empty()) {
+        AudioOptions audio;
+        audio.wavPath = o.audioOut;
+        AudioSystem::Open(audio);
+    }
 }
 
 int RunFrames(RunContext& ctx) {

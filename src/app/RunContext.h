@@ -9,7 +9,10 @@
 //                             afterRun once the loop has ended (before the Player goes).
 //   PrepareHost(ctx)          build settings (defaults, then --settings), the device profile
 //                             (--device), the package path, the writable folder and its layout, the
-//                             preference store, the Java side (--java), and the Player when ctx has none. Throws
+//                             preference store, the Java side (--java), the statics taken from the
+//                             settings and the folder (read again here, after both), the Player
+//                             when ctx has none, and the mixer recording to --audio-out when one is
+//                             given. Throws
 //                             std::runtime_error with a message naming the file at fault.
 //   RunFrames(ctx)            runs the loop to its limits or to Quit, quits when the limits ended it,
 //                             and returns the exit code (Player::Quit's). SIGINT and SIGTERM quit at
@@ -36,13 +39,14 @@ struct RunOptions {
     double seconds = 0;       // --seconds: 0 = no limit
     double fps = -1;          // --fps: <0 = the engine.targetFps setting, 0 = unthrottled
     bool example = false;     // --example: the example scene even when a first scene is registered
+    std::string audioOut;     // --audio-out: record the mix to this WAV file; empty = no recording
     bool java = false;        // --java: the Java side (java.classPath) starts on first use
 };
 
 class RunContext {
 public:
     RunContext();
-    ~RunContext();  // ends the Player, then closes the preference store
+    ~RunContext();  // closes the mixer, ends the Player, then closes the preference store
     RunContext(const RunContext&) = delete;
     RunContext& operator=(const RunContext&) = delete;
 

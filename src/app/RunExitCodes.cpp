@@ -12,6 +12,7 @@ const char* WhatFailed(Step step) {
         case Step::FirstChecksum: return "lua_first.ab failed its checksum";
         case Step::FirstStore: return "lua_first.ab could not be stored";
         case Step::FirstOpen: return "the first script archive could not be opened";
+        case Step::FirstSignature: return "lua_first.ab is not signed by its publisher";
     }
     return "the start-up failed";
 }
@@ -22,7 +23,8 @@ int ExitCodeOf(Step step) {
         case Step::CheckFile: return RunExit::CheckFile;
         case Step::VersionFile: return RunExit::VersionFile;
         case Step::FirstDownload: return RunExit::FirstDownload;
-        case Step::FirstChecksum: return RunExit::FirstChecksum;
+        case Step::FirstChecksum:
+        case Step::FirstSignature: return RunExit::FirstChecksum;
         case Step::FirstStore: return RunExit::FirstStore;
         case Step::FirstOpen: return RunExit::FirstOpen;
     }
@@ -46,7 +48,8 @@ std::string ExitCodesHelp() {
            "  3    start-up: check.txt not fetched (main host twice, then the backup host) or a web page\n"
            "  4    start-up: the server's version.txt not fetched, or a web page\n"
            "  5    start-up: lua_first.ab not downloaded (versioned, time-stamped, backup host)\n"
-           "  6    start-up: lua_first.ab does not match firstVersion of version.txt\n"
+           "  6    start-up: lua_first.ab does not match firstVersion of version.txt, or (startup.contentPublicKey\n"
+           "       set) version.txt.sig is missing or does not sign version.txt and lua_first.ab\n"
            "  7    start-up: lua_first.ab could not be written to the --data folder\n"
            "  8    start-up: the first script archive (downloaded or packaged) could not be opened\n"
            "  130, 143  stopped by SIGINT, SIGTERM (128 + the signal)\n"

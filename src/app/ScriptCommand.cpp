@@ -27,6 +27,7 @@ struct Options {
     std::string file;
     long long frames = 0;
     std::string data;
+    std::string settings;
     bool java = false;
 };
 
@@ -74,6 +75,7 @@ int Run(const Options& o) {
         ctx.options.data = temp.string();
     }
     ctx.options.frames = o.frames;
+    ctx.options.settings = o.settings;
     ctx.options.java = o.java;
     try {
         PrepareHost(ctx);
@@ -111,6 +113,7 @@ CommandRegistrar reg("script", 50, [](CLI::App& root) {
     cmd->add_option("file", o.file, "The Lua file (its folder's other .lua files can be required)")->required();
     cmd->add_option("--frames", o.frames, "Stop after this many frames (default: until the script quits)");
     cmd->add_option("--data", o.data, "Writable folder (default: a temporary one, removed afterwards)");
+    cmd->add_option("--settings", o.settings, "Settings file overriding the build settings key by key");
     cmd->add_flag("--java", o.java, "Start the Java side (the jar of java.classPath) on first use");
     cmd->callback([] { SetExitCode(Run(o)); });
 });

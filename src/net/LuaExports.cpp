@@ -39,6 +39,11 @@ KZ9_LUA_EXPORTS(Net) {
         .Field("isSupportNagle", &SocketLayer::isSupportNagle)
         .StaticProperty("IsSendApm", [] { return SocketLayer::IsSendApm.load(); },
                         [](bool v) { SocketLayer::IsSendApm = v; })
+        // The current socket, nil while closed.
+        .Property("client", [](const SocketLayer& s) -> std::shared_ptr<SocketLayer::Socket> {
+            if (!s.HasClient()) return nullptr;
+            return std::make_shared<SocketLayer::Socket>(SocketLayer::Socket{s.ConnectedSimple(), s.ClientFamily()});
+        })
         .Property("Connected", &SocketLayer::Connected)
         .Property("ConnectedSimple", &SocketLayer::ConnectedSimple)
         .Method("Connect", &SocketLayer::Connect)
@@ -70,6 +75,10 @@ KZ9_LUA_EXPORTS(Net) {
     FlagProperty<&ConnectBack>(socket, "connectback");
     FlagProperty<&ConnectBackResult>(socket, "connectbackResult");
 
+    x.Class<SocketLayer::Socket>("SocketLayer.Socket")
+        .Property("Connected", [](const SocketLayer::Socket& c) { return c.Connected; })
+        .Property("AddressFamily", [](const SocketLayer::Socket& c) { return c.AddressFamily; });
+
     x.Class<ProtoLayer>("ProtoLayer")
         .Ctor<int, Bytes>()
         .Field("_bufferSize", &ProtoLayer::_bufferSize)
@@ -100,8 +109,16 @@ KZ9_LUA_EXPORTS(Net) {
         .Method("ReceiveAll", &ProtoLayer::ReceiveAll)
         .Method("RecvBytes", &ProtoLayer::RecvBytes)
         .Method("TryRecv", &ProtoLayer::TryRecv)
-        .Method("SendBytes", &ProtoLayer::SendBytes)
+        // nil is none: 0, nothing sent; "" is an empty frame and counts.
+        .Method("SendBytes",
+                [](ProtoLayer& p, std::optional<std::span<const std::uint8_t>> bytes) {
+                    return bytes ? p.SendBytes(*bytes) : 0;
+                })
         .Method("SendHeartbeat", &ProtoLayer::SendHeartbeat)
+        // Byte arrays cross as strings, so these read copies.
+        .Property("_heartPack", [](const ProtoLayer& p) { return p.HeartPack(); })
+        .Property("_bufferCache", [](const ProtoLayer& p) { return p.BufferCache(); })
+        .Property("recvBuf", [](const ProtoLayer& p) { return p.RecvBufCopy(); })
         .Method("Close", &ProtoLayer::Close)
         .StaticMethod("Destroy", &ProtoLayer::Destroy);
 

@@ -20,6 +20,14 @@ ProtoLayer::ProtoLayer(int bufferSize, std::vector<std::uint8_t> heartPack)
                                     std::to_string(bufferSize));
     client.SocketNameType = SocketNameType;
     recvBuf_.assign(static_cast<std::size_t>(bufferSize) * 64, 0);
+    _bufferCache.assign(static_cast<std::size_t>(bufferSize), 0);
+}
+
+std::vector<std::uint8_t> ProtoLayer::RecvBufCopy() const {
+    std::vector<std::uint8_t> out(recvBuf_.size(), 0);
+    auto b = Buffered();
+    std::copy(b.begin(), b.end(), out.begin());
+    return out;
 }
 
 void ProtoLayer::SetType(std::uint8_t socketNameType) {
@@ -97,7 +105,10 @@ int ProtoLayer::RecvBytes() {
     const std::size_t want = std::min(static_cast<std::size_t>(_bufferSize), room);
     if (want == 0) return 0;
     int n = client.Receive(recvBuf_.data() + recvLen, want);
-    if (n > 0) recvLen += n;
+    if (n > 0) {
+        std::memcpy(_bufferCache.data(), recvBuf_.data() + recvLen, static_cast<std::size_t>(n));
+        recvLen += n;
+    }
     FirstFrameTooLarge();
     return n;
 }
@@ -148,8 +159,7 @@ int ProtoLayer::DoCheckReconnectBack(std::vector<std::uint8_t>& recConnectPack) 
 }
 
 int ProtoLayer::SendBytes(std::span<const std::uint8_t> bytes) {
-    if (bytes.empty()) return 0;
-    ++SendPackID;
+    ++SendPackID;  // an empty frame counts too; only none (the scripts' nil) sends nothing
     client.SendBytesAsync(bytes);
     return SendPackID;
 }

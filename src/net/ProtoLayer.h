@@ -34,7 +34,8 @@ public:
     void ReceiveAll();
     int RecvBytes();  // one read appended to the buffer; the byte count
     int TryRecv();    // cuts and delivers one frame: its kind, or PType_None
-    // Sends one whole frame asynchronously; the new SendPackID, or 0 for no bytes.
+    // Sends one whole frame asynchronously (an empty one too, which puts nothing on the wire);
+    // the new SendPackID. Scripts passing nil get 0 and nothing is sent or counted.
     int SendBytes(std::span<const std::uint8_t> bytes);
     void SendHeartbeat();
     void Close(bool resetConnect);
@@ -42,6 +43,11 @@ public:
 
     std::span<const std::uint8_t> Buffered() const;  // the bytes not yet cut
     std::size_t Capacity() const { return recvBuf_.size(); }
+    // What scripts read as recvBuf: the buffer's size with the bytes not yet cut from index 0.
+    std::vector<std::uint8_t> RecvBufCopy() const;
+    const std::vector<std::uint8_t>& HeartPack() const { return _heartPack; }
+    // The latest read's bytes at the start (scripts: _bufferCache).
+    const std::vector<std::uint8_t>& BufferCache() const { return _bufferCache; }
 
 private:
     int CheckBack(std::vector<std::uint8_t>& pack, bool resetRecvId);
@@ -54,6 +60,7 @@ private:
     std::size_t start_ = 0;   // frames are cut by offset; the rest moves to the front once per read
     bool overflowed_ = false; // a frame larger than the buffer arrived; reads stop until cleared
     std::vector<std::uint8_t> _heartPack;
+    std::vector<std::uint8_t> _bufferCache;
 };
 
 }  // namespace kz9

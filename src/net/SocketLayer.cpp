@@ -20,6 +20,7 @@
 #include <cstring>
 #include <deque>
 #include <future>
+#include <mutex>
 #include <sstream>
 #include <system_error>
 
@@ -72,7 +73,19 @@ struct SocketLayer::Shared {
     std::atomic<bool> sockException{false};
     std::atomic<bool> connectback{false};
     std::atomic<bool> connectbackResult{false};
-    std::atomic<const Conn*> current{nullptr};
+    // The current attempt's socket. A completion checks it and writes the flags under `lock`, and
+    // Connect/Close change it under the same lock, so a late completion of an earlier attempt can
+    // never mark a newer one as finished.
+    std::mutex lock;
+    const Conn* current = nullptr;
+    bool IsCurrent(const Conn* c) {
+        std::lock_guard g(lock);
+        return current == c;
+    }
+    void SetCurrent(const Conn* c) {
+        std::lock_guard g(lock);
+        current = c;
+    }
 };
 
 struct SocketLayer::Conn {
@@ -132,22 +145,33 @@ void ReportConnectFailure(const ConnectContext& c, const std::string& message, c
 
 void ConnectCallback(const std::shared_ptr<Shared>& s, const std::shared_ptr<Conn>& conn,
                      const ConnectContext& c, const error_code& ec) {
-    if (s->current.load() != conn.get()) return;  // closed or replaced since
+    if (!s->IsCurrent(conn.get())) return;  // closed or replaced since
     if (ec == asio::error::operation_aborted) {
         ReportConnectFailure(c, ec.message(), At("ConnectCallback"), "ObjectDisposedException");
         return;
     }
+    bool ok = false;
+    std::string failure;
     try {
         if (ec) throw boost::system::system_error(ec);
         std::ostringstream remote;
         remote << conn->sock.remote_endpoint();
         DebugFromIoThread("Socket sucessfully connected to\xEF\xBC\x9A" + remote.str() + ",type:" + std::to_string(c.type));
-        conn->connected = true;
-        s->connectbackResult = true;
-        s->connectback = true;
+        ok = true;
     } catch (const std::exception& e) {
-        ReportConnectFailure(c, ec ? ec.message() : Message(e), At("ConnectCallback"));
-        MarkConnectFailed(*s);
+        failure = ec ? ec.message() : Message(e);
+    }
+    if (!ok) ReportConnectFailure(c, failure, At("ConnectCallback"));
+    {
+        std::lock_guard g(s->lock);
+        if (s->current != conn.get()) return;  // a new attempt began meanwhile: this one is void
+        if (ok) {
+            conn->connected = true;
+            s->connectbackResult = true;
+            s->connectback = true;
+        } else {
+            MarkConnectFailed(*s);
+        }
     }
 }
 
@@ -167,7 +191,7 @@ void SendCallback(const std::shared_ptr<Shared>& s, const std::shared_ptr<Conn>&
     if (conn->closing) return FailQueue(*conn, asio::error::operation_aborted);
     if (ec) {
         // A write failing on a socket that was replaced is no failure of the current connection.
-        if (s->current.load() == conn.get() && ec != asio::error::operation_aborted) {
+        if (s->IsCurrent(conn.get()) && ec != asio::error::operation_aborted) {
             conn->connected = false;
             if (!item.done)
                 SocketLayer::SendAPM(Record("SendCallback1==", ec.message(),
@@ -199,7 +223,7 @@ void WriteNext(const std::shared_ptr<Shared>& s, const std::shared_ptr<Conn>& co
 
 // On the I/O thread: all writes of one socket go out from one queue, so frames never interleave.
 void Enqueue(const std::shared_ptr<Shared>& s, const std::shared_ptr<Conn>& conn, SendItem item) {
-    if (s->current.load() != conn.get()) {
+    if (!s->IsCurrent(conn.get())) {
         if (item.done) item.done->set_value(asio::error::operation_aborted);
         return;
     }
@@ -283,12 +307,13 @@ void SocketLayer::Connect(const std::string& host, int port, bool isbgp) {
         if (port < 0 || port > 65535)
             throw std::out_of_range("port " + std::to_string(port) + " is outside 0..65535");
         auto conn = std::make_shared<Conn>(net::IoContext(), family == 4 ? tcp::v4() : tcp::v6());
-        timeval tv{ReceiveTimeout / 1000, (ReceiveTimeout % 1000) * 1000};
+        const int timeoutMs = std::max(ReceiveTimeout, 0);  // 0: no time-out
+        timeval tv{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
         ::setsockopt(conn->fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
         ::setsockopt(conn->fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
         if (!isSupportNagle) conn->sock.set_option(tcp::no_delay(true));
         client_ = conn;
-        shared_->current = conn.get();
+        shared_->SetCurrent(conn.get());
         Debug("Socket BeginConnect\xE5\x87\x86\xE5\xA4\x87\xE8\xBF\x9E\xE6\x8E\xA5,type:" +
               std::to_string(SocketNameType));
         tcp::endpoint endpoint(asio::ip::make_address(ep->address), static_cast<unsigned short>(port));
@@ -353,8 +378,11 @@ void SocketLayer::SendBytes(std::span<const std::uint8_t> buffer) {
                                       data = std::vector<std::uint8_t>(buffer.begin(), buffer.end())]() mutable {
             Enqueue(s, conn, SendItem{std::move(data), std::move(done)});
         });
+        // A time-out of 0 or less means none: wait for the write to finish.
         error_code ec = asio::error::timed_out;
-        if (result.wait_for(std::chrono::milliseconds(std::max(ReceiveTimeout, 0))) == std::future_status::ready)
+        if (ReceiveTimeout <= 0) result.wait();
+        if (ReceiveTimeout <= 0 ||
+            result.wait_for(std::chrono::milliseconds(ReceiveTimeout)) == std::future_status::ready)
             ec = result.get();
         if (ec) throw boost::system::system_error(ec);
     } catch (const std::exception& e) {
@@ -378,7 +406,7 @@ void SocketLayer::Close() {
     Debug("Socket Close,type:" + std::to_string(SocketNameType));
     std::shared_ptr<Conn> conn = std::move(client_);
     client_.reset();
-    shared_->current = nullptr;
+    shared_->SetCurrent(nullptr);
     try {
         asio::post(net::IoContext(), [conn] { CloseSteps(conn); });
     } catch (const std::exception& e) {

@@ -34,6 +34,12 @@ public:
     bool isSupportNagle = false;
     static inline std::atomic<bool> IsSendApm{true};
 
+    // What scripts see of the current socket (SocketLayer.client): a snapshot when read.
+    struct Socket {
+        bool Connected = false;
+        int AddressFamily = 0;  // 4 or 6
+    };
+
     bool Connected() const;        // socket connected and the peer has not closed
     bool ConnectedSimple() const;  // socket connected (no poll)
     bool HasClient() const;        // a socket exists (connecting or connected)

@@ -1,5 +1,7 @@
 #include "scripting/LuaBehaviour.h"
 
+#include <deque>
+
 #include "engine/lua/LuaCall.h"
 #include "scripting/CommonVar.h"
 #include "scripting/CsData.h"
@@ -16,10 +18,20 @@ void LuaBehaviour::TryCall(const std::string& methodName) {
     if (CommonVar::IsQuitApp) return;
     auto host = MainLua::Instance();
     if (!host || !host->GetEnv()) return;
-    static thread_local std::string path;  // built on every call, without a new allocation each time
+    // One buffer per nesting level: a metatable the lookup runs may end in another TryCall, which
+    // must not overwrite the outer path. A deque keeps the outer buffers in place as it grows; after
+    // the first calls no level allocates again.
+    static thread_local std::deque<std::string> paths;
+    static thread_local std::size_t depth = 0;
+    if (depth == paths.size()) paths.emplace_back();
+    std::string& path = paths[depth];
     path = ClassName();
     path += "Mgr.";
     path += methodName;
+    struct Level {
+        std::size_t& d;
+        ~Level() { --d; }
+    } level{++depth};
     host->GetEnv()->CallPath(path, this);
 }
 

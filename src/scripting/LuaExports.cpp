@@ -3,6 +3,7 @@
 #include "engine/graphics/Font.h"
 #include "engine/lua/LuaExport.h"
 #include "scripting/CommonVar.h"
+#include "scripting/FmodUtil.h"
 #include "scripting/LuaBehaviour.h"
 #include "scripting/MainLua.h"
 
@@ -22,6 +23,9 @@ KZ9_LUA_EXPORTS(Scripting) {
     x.Class<MainLua>("MainLua")
         .Base<engine::Component>()
         .StaticProperty("Instance", [] { return MainLua::Instance(); })
+        .StaticProperty("Exists", [] { return MainLua::Exists(); }, [](bool v) { MainLua::set_Exists(v); })
+        .StaticProperty("Active", [] { return MainLua::Active(); })
+        .Property("CachedTransform", [](MainLua& c) { return std::static_pointer_cast<engine::Transform>(c.CachedTransform().shared_from_this()); })
         .StaticField("LuaDic", &MainLua::LuaDic)
         .StaticField("UIClickSound", &MainLua::UIClickSound)
         .Constant("TickCount", MainLua::TickCount)
@@ -39,6 +43,7 @@ KZ9_LUA_EXPORTS(Scripting) {
         .Base<engine::Component>()
         .Field("CsData", &LuaBehaviour::CsData)
         .Method("TryCall", &LuaBehaviour::TryCall)
+        .Method("CheckData", &LuaBehaviour::CheckData)
         .Method("CallOnWillRenderObject", &LuaBehaviour::CallOnWillRenderObject)
         .Method("ClearWillRenderObjectAction", &LuaBehaviour::ClearWillRenderObjectAction)
         .Method("OnValidate", &LuaBehaviour::OnValidate);
@@ -47,6 +52,15 @@ KZ9_LUA_EXPORTS(Scripting) {
         .StaticField("IsQuitApp", &CommonVar::IsQuitApp)
         .StaticField("GameFont", &CommonVar::GameFont)
         .StaticField("TitleFont", &CommonVar::TitleFont);
+
+    x.Class<FmodUtil>("FmodUtil")
+        .StaticMethod("Play", &FmodUtil::Play)
+        .StaticMethod("PlayOneShot", &FmodUtil::PlayOneShot)
+        .StaticMethod("PlayOneShot1", &FmodUtil::PlayOneShot1)
+        .StaticMethod("StopEvent", &FmodUtil::StopEvent)
+        .StaticMethod("SetVolume", &FmodUtil::SetVolume)
+        .StaticMethod("LoadBank", &FmodUtil::LoadBank)
+        .StaticMethod("UnloadBank", &FmodUtil::UnloadBank);
 }
 
 }  // namespace kz9

@@ -181,7 +181,7 @@ bool EnsureParentFolder(const std::string& filePath) {
 
 bool IsInside(std::string_view relative) {
     if (relative.find('\0') != std::string_view::npos) return false;
-    if (!relative.empty() && (relative.front() == '/' || relative.front() == '\\')) return false;
+    // A leading separator stays inside: the folder's path ends in one already ("out//a" is "out/a").
     if (relative.size() >= 2 && relative[1] == ':') return false;  // drive letter
     std::size_t start = 0;
     while (start <= relative.size()) {
@@ -195,7 +195,11 @@ bool IsInside(std::string_view relative) {
 
 std::optional<std::string> Confine(const std::string& root, std::string_view relative, int msgType,
                                    std::string_view operation) {
-    if (IsInside(relative)) return root + std::string(relative);
+    if (IsInside(relative)) {
+        std::size_t lead = 0;
+        while (lead < relative.size() && (relative[lead] == '/' || relative[lead] == '\\')) ++lead;
+        return root + std::string(relative.substr(lead));
+    }
     std::string shown(relative);
     for (char& c : shown)
         if (c == '\0') c = '?';

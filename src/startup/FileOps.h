@@ -8,8 +8,9 @@
 // std::system_error describing the step and the path is thrown (the target is untouched).
 //
 // Confinement: relative paths that arrive from scripts or servers must stay inside the folder they
-// are joined to. Confine() refuses an absolute path or a ".." segment (either separator), logs the
-// refusal on the console and queues one telemetry record of the operation's message type.
+// are joined to. Confine() refuses a drive letter, a NUL or a ".." segment (either separator), logs the
+// refusal on the console and queues one telemetry record of the operation's message type. A leading
+// "/" or "\\" is taken as the folder's own (the folder path already ends in a separator).
 #include <cstddef>
 #include <cstdint>
 #include <exception>

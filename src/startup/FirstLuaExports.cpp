@@ -153,6 +153,7 @@ KZ9_LUA_EXPORTS(FirstUtil) {
         .StaticMethod("CRC32", [](const Bytes& bytes) { return F::CRC32(bytes); })
         .StaticMethod("CRC32string", [](const Bytes& bytes) { return F::CRC32string(bytes); })
         .StaticMethod("CRC32file", &F::CRC32file)
+        .StaticMethod("MakeCRC32Table", &F::MakeCRC32Table)
         .StaticMethod("SimpleXor", [](Bytes bytes, int key) {
             F::SimpleXor(bytes, static_cast<std::uint8_t>(key));
             return bytes;
@@ -188,6 +189,11 @@ KZ9_LUA_EXPORTS(Log) {
         .StaticField("LOG_FILE_COUNT", &Log::LOG_FILE_COUNT)
         .StaticField("LOG_FILE_MAXSIZE", &Log::LOG_FILE_MAXSIZE)
         .StaticField("LOG_DIR", &Log::LOG_DIR)
+        // yyyyMMdd of the open file; the minimum date before one is open.
+        .StaticProperty("logFileDate", [] {
+            std::string d = Log::OpenFileDate();
+            return d.empty() ? std::string("00010101") : d;
+        })
         .StaticProperty("IsDevelopmentBuild", &Log::IsDevelopmentBuild)
         .Raw("Debug", &LuaDebug)
         .Raw("Warn", &OneText<&Log::Warn>)

@@ -251,22 +251,31 @@ std::string FirstUtil::SimpleStringXor(const std::string& text) {
 
 // ---- exit ----
 
-void FirstUtil::ExitApp(bool isRemoveOut) {
-    if (isRemoveOut) {
-        std::error_code ec;
-        if (fs::exists(OutDir, ec)) {
-            fs::remove_all(OutDir, ec);
-            if (ec) Log::Error("ExitApp: cannot remove " + OutDir + ": " + ec.message());
-        }
+namespace {
+void RemoveOut(const std::string& outDir) {
+    std::error_code ec;
+    if (fs::exists(outDir, ec)) {
+        fs::remove_all(outDir, ec);
+        if (ec) Log::Error("ExitApp: cannot remove " + outDir + ": " + ec.message());
     }
+}
+}  // namespace
+
+void FirstUtil::ExitApp(bool isRemoveOut) {
     if (ExitHandler) {
+        if (isRemoveOut) RemoveOut(OutDir);
         ExitHandler();
         return;
     }
-    if (auto* player = engine::Player::CurrentOrNull()) {
+    if (auto* player = engine::Player::CurrentOrNull(); player && !player->quitRequested()) {
+        // The quit moments (the scripts' OnApplicationQuit) may still write to out/; the folder goes
+        // after them, as the last quit hook, so the next launch never finds a partial out/.
+        if (isRemoveOut) player->AddQuitHook([dir = OutDir] { RemoveOut(dir); });
         player->Quit(0);
         return;
     }
+    if (isRemoveOut) RemoveOut(OutDir);
+    if (engine::Player::CurrentOrNull()) return;  // already quitting
     std::exit(0);
 }
 

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/NullableString.h"
+
 namespace kz9::engine {
 class AssetArchive;
 class RawImage;
@@ -46,27 +48,27 @@ struct FirstUtil {
     static inline std::optional<std::vector<std::string>> PriorityList;
     static inline std::map<std::string, std::string> GameDefineDic;
     // Empty means "none" for the string fields the start-up fills later.
-    static inline std::string ServerlistUrl;
-    static inline std::string UpdateUrl;
-    static inline std::string LoadRootPath;
+    static inline engine::NullableString ServerlistUrl;
+    static inline engine::NullableString UpdateUrl;
+    static inline engine::NullableString LoadRootPath;
     static inline std::shared_ptr<engine::AssetArchive> FontAb;
     static inline std::shared_ptr<engine::Texture> BgLoading;
     static inline int NoCheck = 0;
     static inline std::string CheckYCCtr;
     static inline int SpcType = 0;
     static inline int HotUpdateSize = 5;
-    static inline std::string CtrPara1;
-    static inline std::string CtrPara2;
+    static inline engine::NullableString CtrPara1;
+    static inline engine::NullableString CtrPara2;
     static inline bool IsTestMode = false;
     static inline int PackState = 0;  // 0 folder matched, 1 folder created, 2 package changed
     static inline int IsBakHost = 1;
     static inline std::string BakHost;
-    static inline std::string LoadRootPathBakHost;
+    static inline engine::NullableString LoadRootPathBakHost;
     static inline std::string CurrLang = "en";
     static inline bool IsMultLang = false;
-    static inline std::string Langs;
+    static inline engine::NullableString Langs;
     static inline std::string DefaultLang = "cn";
-    static inline std::string CheckTxt;
+    static inline engine::NullableString CheckTxt;
     static inline bool IsInitPack = false;
     static inline std::string TargetPath;
     static inline bool IsShenHe = false;
@@ -77,11 +79,11 @@ struct FirstUtil {
     static inline int LoginBgTag = 0;
     static inline int LoadingNum = 0;
     static inline std::string apmHost;
-    static inline std::string apmDnsIp;
-    static inline std::string eventUrl;
+    static inline engine::NullableString apmDnsIp;
+    static inline engine::NullableString eventUrl;
     static inline int PackType = 0;
     static inline int UseIn = 0;
-    static inline std::string IosParam;
+    static inline engine::NullableString IosParam;
     static inline std::map<std::string, int> CurrLangDic;
     static inline std::string OutDir;      // writable folder + "out/"
     static inline std::string OutTmpPath;  // writable folder + "out_tmp/"

@@ -58,7 +58,7 @@ void RemoveOldFiles(const std::tm& today) {
     std::set<std::string> keep;
     for (int i = 0; i < Log::LOG_FILE_COUNT; ++i) keep.insert(DayName(today, i));
     std::error_code ec;
-    for (fs::directory_iterator it(Log::LOG_DIR, ec), end; !ec && it != end; it.increment(ec)) {
+    for (fs::directory_iterator it(Log::LOG_DIR.str(), ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code fileEc;
         if (!it->is_regular_file(fileEc)) continue;
         std::string name = it->path().filename().string();
@@ -98,7 +98,7 @@ void Log::OpenDayFile() {
     CloseFile();
     gFileDate = date;
     FirstUtil::CreateDirectory(LOG_DIR);
-    std::string path = (fs::path(LOG_DIR) / (date + ".txt")).string();
+    std::string path = (fs::path(LOG_DIR.str()) / (date + ".txt")).string();
     gFile = std::fopen(path.c_str(), "ab");
     if (!gFile) return;  // console output goes on; the next line tries again
     std::fseek(gFile, 0, SEEK_END);

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/NullableString.h"
+
 namespace kz9 {
 
 struct Log {
@@ -24,7 +26,7 @@ struct Log {
     static inline int RecordLevel = 9;  // kept for the scripts
     static inline int LOG_FILE_COUNT = 7;
     static inline std::int64_t LOG_FILE_MAXSIZE = 10485760;
-    static inline std::string LOG_DIR;  // empty until the first Debug line
+    static inline engine::NullableString LOG_DIR;  // none until the first Debug line
 
     // Console information and the day's file; "HH:mm:ss\t#" + message without trailing blanks.
     static void Debug(const std::string& message, const std::vector<std::string>& args = {});

@@ -26,6 +26,7 @@
 #include "scripting/AndroidActionHandler.h"
 #include "scripting/MainLua.h"
 #include "startup/CompositeFormat.h"
+#include "startup/ContentSignature.h"
 #include "startup/FileOps.h"
 #include "startup/FirstLang.h"
 #include "startup/FirstLoadingView.h"
@@ -336,6 +337,10 @@ engine::Routine UpdateWork::WorkerFunction() {
         ReportStop(StopStep::VersionFile, "version.txt", _keyTxtUrl, "a web page instead of the file", false);
         co_return;
     }
+    if (SignatureRequired()) {
+        _versionText = _keyTxtBytes;
+        co_await LoadSignature(_keyTxtFromBackup);
+    }
     FirstUtil::AddStepLog("Version:" + *_keyTxtResult);
     InitServerVersion(*_keyTxtResult);
     FirstRecordMsg::game_version = FirstUtil::ServerVersion;
@@ -359,14 +364,32 @@ engine::Routine UpdateWork::WorkerFunction() {
     // download (result 1) is tried again.
     const std::string versions[3] = {FirstUtil::ServerFirstVersion, "", ""};
     const bool backups[3] = {false, false, true};
+    // Signed content: result 4, refused like a checksum mismatch. Without a usable signature file
+    // nothing is downloaded; a downloaded archive is checked before anything stores or runs it.
+    const bool signedContent = SignatureRequired();
     int result = 1;
     std::string url, failure;
+    if (signedContent && !_signatureFailure.empty()) {
+        result = 4;
+        failure = _signatureFailure;
+    }
     for (int attempt = 0; attempt < 3 && result == 1; ++attempt) {
         url = ChangePath("lua_first.ab", versions[attempt], backups[attempt]);
         auto request = GetWebRequest(url, LoadType::OriginBytes, false, true, kTimeout);
         request->Send();
         co_await request;
         failure = FailureOf(*request);
+        // A body that fails its CRC-32 is left to the checksum's own report.
+        if (signedContent && request->succeeded() &&
+            FirstUtil::CRC32string(request->data()) == FirstUtil::ServerFirstVersion) {
+            failure = CheckSignature(request->data());
+            if (!failure.empty()) {
+                request->Dispose();
+                result = 4;
+                break;
+            }
+            engine::Console::Info("start-up: lua_first.ab signature ok (" + _signatureUrl + ")");
+        }
         result = WriteHttpAsset(std::move(request), "lua_first.ab", FirstUtil::ServerFirstVersion, nullptr, false,
                                 nullptr, false);
     }
@@ -390,6 +413,14 @@ engine::Routine UpdateWork::WorkerFunction() {
             ReportStop(StopStep::FirstStore, "lua_first.ab", url, "it could not be written to " + FirstUtil::OutDir,
                        false);
             break;
+        case 4: {
+            SetInfoTips(FirstLang::FIRST_MSG_13 + ContentSignature::FileName);
+            const std::string text = "lua_first.ab signature error! " + failure + " url:" + _signatureUrl;
+            WriteLog(text);
+            FirstRecordMsg::Error(text, MsgType::CrcError, true);
+            ReportStop(StopStep::FirstSignature, ContentSignature::FileName, _signatureUrl, failure, false);
+            break;
+        }
         default: break;
     }
     _updateOk = false;
@@ -451,10 +482,13 @@ engine::Routine UpdateWork::LoadKeyTxt(std::string path, bool isRoot) {
     for (int attempt = 0; attempt < 3; ++attempt) {
         const bool backup = attempt == 2;
         _keyTxtUrl = GetUrl(path, isRoot, backup);
+        _keyTxtFromBackup = backup;
         auto request = GetWebRequest(_keyTxtUrl, LoadType::Text, false, true, kTimeout);
         request->Send();
         co_await request;
         _keyTxtFailure = FailureOf(*request);
+        // Signatures cover the bytes as served, before any charset decoding.
+        _keyTxtBytes.assign(request->data().begin(), request->data().end());
         auto data = GetWebData(std::move(request), LoadType::TextOrNull, false,
                                backup ? MsgType::BakHostKeyFile : MsgType::MainHostKeyFile);
         if (auto* text = std::get_if<std::string>(&data)) {

@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "engine/core/NullableString.h"
 #include "engine/core/Routine.h"
 #include "scripting/SingletonBehaviour.h"
 
@@ -63,6 +64,7 @@ public:
         FirstChecksum,     // lua_first.ab does not match firstVersion (result 2)
         FirstStore,        // lua_first.ab could not be stored (result 3)
         FirstOpen,         // the first script archive could not be opened
+        FirstSignature,    // signed content: version.txt.sig missing or not the publisher's (result 2)
     };
     struct Stop {
         StopStep step;
@@ -85,8 +87,8 @@ public:
     std::string _updateUrl;
     bool _updateOk = false;
     std::optional<std::string> _keyTxtResult;
-    std::string tempGrayUpdateUrl;
-    std::string tempGrayUpdateServerListUrl;
+    engine::NullableString tempGrayUpdateUrl;
+    engine::NullableString tempGrayUpdateServerListUrl;
     bool _listnerInput = true;
     bool _isCmd = false;
     std::shared_ptr<FirstLoadingView> _loadingView;
@@ -187,6 +189,17 @@ private:
     // The last key-file attempt of LoadKeyTxt: its URL and why it failed ("" when it succeeded).
     std::string _keyTxtUrl;
     std::string _keyTxtFailure;
+    bool _keyTxtFromBackup = false;
+    std::string _keyTxtBytes;  // the body as served
+    // Signed content (startup.contentPublicKey set): the version file's bytes, the signature file
+    // fetched from the host that served them, and why it is unusable ("" when it is usable).
+    engine::Routine LoadSignature(bool isBakHost);
+    bool SignatureRequired() const;
+    std::string CheckSignature(const Bytes& archive) const;
+    std::string _versionText;
+    std::string _signatureText;
+    std::string _signatureUrl;
+    std::string _signatureFailure;
     std::string _saidNoBackupFor;  // the update root the missing backup host was told for
     void BuildLoadingView(const ArchivePtr& archive);
     engine::Routine LoadHttpAssetRoutine(std::string path, int loadType, AssetCallback callback);

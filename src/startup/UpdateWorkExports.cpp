@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/assets/AssetArchive.h"
+#include "engine/graphics/Camera.h"
 #include "engine/graphics/Texture.h"
 #include "engine/gui/RectTransform.h"
 #include "engine/lua/LuaCall.h"
@@ -46,13 +47,6 @@ int LuaGetWebData(lua_State* L) {
     return 1;
 }
 
-// A host reference to a raw function, so an instance member can hand it out.
-engine::LuaFunction RawFunction(lua_State* L, lua_CFunction fn) {
-    lua_pushcfunction(L, fn);
-    engine::LuaFunction f = engine::luab::MakeFunction(L, -1);
-    lua_pop(L, 1);
-    return f;
-}
 
 // The script's callback gets (result, path) with the result converted as above.
 void CallWithResult(const engine::LuaFunction& callback, const UpdateWork::WebData& data, const std::string& path) {
@@ -78,28 +72,39 @@ KZ9_LUA_EXPORTS(UpdateWork) {
         .Value("Byte", U::LoadType::Byte)
         .Value("OriginBytes", U::LoadType::OriginBytes);
 
+    if (!engine::luab::Slot<engine::Camera>())
+        x.Class<engine::Camera>("Engine.Camera")
+            .Base<engine::Component>()
+            .Field("orthographic", &engine::Camera::orthographic)
+            .Field("orthographicSize", &engine::Camera::orthographicSize);
+
     x.Class<U>("UpdateWork")
         .Base<engine::Component>()
         .StaticProperty("Instance", [] { return U::Instance(); })
-        .StaticProperty("Exists", [] { return U::Exists(); })
+        .StaticProperty("Exists", [] { return U::Exists(); }, [](bool v) { U::set_Exists(v); })
+        .StaticProperty("Active", [] { return U::Active(); })
+        .Property("CachedTransform", [](U& c) { return std::static_pointer_cast<engine::Transform>(c.CachedTransform().shared_from_this()); })
         .Constant("ABExtension", std::string(U::ABExtension))
         // ---- properties ----
         .Property("FirstLoadingView", &U::GetFirstLoadingView, &U::SetFirstLoadingView)
         .Property("ProcessPercent", &U::GetProcessPercent, &U::SetProcessPercent)
         .Property("InfoTips", [](const U&) { return std::string(); }, &U::SetInfoTips)
+        .Property("UICamera", [](const U& w) { return w.UICamera; },
+                  [](U& w, std::shared_ptr<engine::Camera> c) { w.UICamera = std::move(c); })
         .Property("UIParent", [](const U& w) { return w.UIParent; },
                   [](U& w, std::shared_ptr<engine::RectTransform> r) { w.UIParent = std::move(r); })
         .Field("tempGrayUpdateUrl", &U::tempGrayUpdateUrl)
         .Field("tempGrayUpdateServerListUrl", &U::tempGrayUpdateServerListUrl)
         // ---- start-up operations ----
         .Method("StartInitInfos", &U::StartInitInfos)
-        .Method("LoadKeyTxt", [](U& w, std::string path, bool isRoot) { w.StartRoutine(w.LoadKeyTxt(path, isRoot)); })
+        // Routines return their handle: poll handle.isDone, then read the result.
+        .Method("LoadKeyTxt", [](U& w, std::string path, bool isRoot) { return w.StartRoutine(w.LoadKeyTxt(path, isRoot)); })
         .Method("GetKeyTxtResult", &U::GetKeyTxtResult)
         .Method("SetKeyTxtNull", &U::SetKeyTxtNull)
         .Method("CheckTxtFile", &U::CheckTxtFile)
         .Method("SetCmdUpdateUrl", &U::SetCmdUpdateUrl)
         .Method("LoadAgain", &U::LoadAgain)
-        .Method("LoadFirstLua", [](U& w) { w.StartRoutine(w.LoadFirstLua()); })
+        .Method("LoadFirstLua", [](U& w) { return w.StartRoutine(w.LoadFirstLua()); })
         .Method("ResetInitPack", &U::ResetInitPack)
         .Method("WriteOutText", &U::WriteOutText)
         .Method("DeleteRootFile", &U::DeleteRootFile)
@@ -114,7 +119,7 @@ KZ9_LUA_EXPORTS(UpdateWork) {
         .Method("GetWebRequest", &U::GetWebRequest)
         // Its result's type depends on the load type, so the method is a raw function reached
         // through the instance (uw:GetWebData(...)) as well as the class table.
-        .Property("GetWebData", [](const U&, lua_State* L) { return RawFunction(L, &LuaGetWebData); })
+        .Raw("GetWebData", &LuaGetWebData)
         .Method("WriteHttpAsset", &U::WriteHttpAsset)
         .Method("WriteHttpOutAsset", &U::WriteHttpOutAsset)
         .Method("WriteOutFile", &U::WriteOutFile)

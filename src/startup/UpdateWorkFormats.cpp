@@ -19,8 +19,10 @@ void UpdateWork::InitLocalGameDefine(const std::string& text) {
 void UpdateWork::InitCheck(const std::string& text) {
     CheckFile::Gray gray{tempGrayUpdateUrl, tempGrayUpdateServerListUrl};
     CheckFile::Parse(text, gray);
-    tempGrayUpdateUrl = gray.updateUrl;
-    tempGrayUpdateServerListUrl = gray.serverListUrl;
+    // A grey line that named nothing leaves them none.
+    if (!gray.updateUrl.empty() || !tempGrayUpdateUrl.IsNull()) tempGrayUpdateUrl = gray.updateUrl;
+    if (!gray.serverListUrl.empty() || !tempGrayUpdateServerListUrl.IsNull())
+        tempGrayUpdateServerListUrl = gray.serverListUrl;
 }
 
 void UpdateWork::SetCheckData() {

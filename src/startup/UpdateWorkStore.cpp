@@ -40,9 +40,11 @@ std::string ToAscii(const std::string& text) {
     return out;
 }
 
+// Files only: a folder of that name stays, empty or not.
 void RemoveFileIfPresent(const std::string& path) {
     std::error_code ec;
-    if (!fs::exists(path, ec)) return;
+    auto st = fs::symlink_status(path, ec);
+    if (ec || !fs::exists(st) || fs::is_directory(st)) return;
     if (!fs::remove(path, ec) && ec) throw std::system_error(ec, "delete " + path);
 }
 

@@ -5,6 +5,7 @@
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -47,6 +48,39 @@ std::string RecordUrl(const char* tokenKey) {
 void SendLocked(const std::string& text, int type) {
     auto& q = MsgCacheList();
     if (type > 0 && q.size() < FirstRecordMsg::MaxQueued) q.push_back({text, type});
+}
+
+// Records from other threads (the socket's I/O thread) wait here; only the main thread applies the
+// repeat rule, so recordDic, which scripts read, is never written off the main thread.
+struct Incoming {
+    std::string text;
+    int type;
+    bool isRepeat;
+};
+std::deque<Incoming>& IncomingList() {
+    static std::deque<Incoming> q;
+    return q;
+}
+// Static initialisation runs on the main thread.
+const std::thread::id mainThread = std::this_thread::get_id();
+
+void QueueChecked(const std::string& text, int type, bool isRepeat) {
+    if (!isRepeat) {
+        if (FirstRecordMsg::recordDic.count(text)) return;
+        FirstRecordMsg::recordDic[text] = 1;
+    }
+    std::lock_guard lock(QueueMutex());
+    SendLocked(text, type);
+}
+
+// Main thread: what other threads recorded, in their order.
+void DrainIncoming() {
+    std::deque<Incoming> batch;
+    {
+        std::lock_guard lock(QueueMutex());
+        batch.swap(IncomingList());
+    }
+    for (auto& r : batch) QueueChecked(r.text, r.type, r.isRepeat);
 }
 
 // Pieces of a text split at every single space (empty pieces kept).
@@ -109,12 +143,13 @@ void FirstRecordMsg::SetTestApmUrl() { Record_Url = AlternativeRecordUrl(); }
 
 void FirstRecordMsg::Error(const std::string& text, int type, bool isRepeat) {
     if (text.empty()) return;
-    std::lock_guard lock(QueueMutex());
-    if (!isRepeat) {
-        if (recordDic.count(text)) return;
-        recordDic[text] = 1;
+    if (std::this_thread::get_id() != mainThread) {
+        std::lock_guard lock(QueueMutex());
+        IncomingList().push_back({text, type, isRepeat});
+        return;
     }
-    SendLocked(text, type);
+    DrainIncoming();  // keeps the order of records across threads as the main thread sees it
+    QueueChecked(text, type, isRepeat);
 }
 
 void FirstRecordMsg::Record(int type, const std::string& text) {
@@ -133,6 +168,7 @@ void FirstRecordMsg::Send(const std::string& text, int type) {
 }
 
 void FirstRecordMsg::Tick() {
+    DrainIncoming();
     if (!isInit || isSending) return;
     Queued next;
     {
@@ -181,6 +217,7 @@ bool FirstRecordMsg::IsInit() { return isInit; }
 bool FirstRecordMsg::IsSending() { return isSending; }
 
 std::size_t FirstRecordMsg::QueueCount() {
+    DrainIncoming();
     std::lock_guard lock(QueueMutex());
     return MsgCacheList().size();
 }
@@ -190,6 +227,7 @@ void FirstRecordMsg::ResetStatics() {
     AppPerMonitoring::WaitIdle(std::chrono::seconds(30));
     std::lock_guard lock(QueueMutex());
     MsgCacheList().clear();
+    IncomingList().clear();
     recordDic.clear();
     isSending = false;
     isInit = false;

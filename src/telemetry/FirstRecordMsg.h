@@ -2,8 +2,9 @@
 // Problem and progress records of the client, queued and posted one at a time to the telemetry
 // endpoint. Every subsystem reports through Error().
 //
-// Threads: Error/Send may come from the socket I/O thread, so the queue and recordDic are guarded;
-// Tick and SendAPM run on the main thread; APMBack comes from the post's worker and only clears the
+// Threads: Error/Send may come from the socket I/O thread. Error from another thread only queues
+// the record; the main thread (the next Error, Tick or QueueCount) applies the repeat rule, so
+// recordDic is main-thread state. Tick and SendAPM run on the main thread; APMBack comes from the post's worker and only clears the
 // in-flight flag.
 #include <cstddef>
 #include <map>

@@ -16,12 +16,6 @@ std::string DefaultKey() {
                                                             : std::string();
 }
 
-// The key is a build setting; fill it before anything can send.
-const bool keyLoaded = [] {
-    NewerEventMgr::key = DefaultKey();
-    return true;
-}();
-
 std::string UpperMd5(const std::string& text) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int len = 0;

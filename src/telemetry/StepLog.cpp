@@ -11,9 +11,10 @@
 namespace kz9 {
 namespace {
 
-// The Player's real time since start-up; before any Player, the time since this process first asked.
+// The Player's real time since start-up at the moment of the call (two steps of one frame differ);
+// before any Player, the time since this process first asked.
 float SecondsSinceStart() {
-    if (auto* player = engine::Player::CurrentOrNull()) return static_cast<float>(player->time().realtimeSinceStartup);
+    if (auto* player = engine::Player::CurrentOrNull()) return static_cast<float>(player->RealtimeNow());
     static const auto start = std::chrono::steady_clock::now();
     return std::chrono::duration<float>(std::chrono::steady_clock::now() - start).count();
 }

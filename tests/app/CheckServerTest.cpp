@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "startup/ContentSignature.h"
 #include "support/ContentFixture.h"
 #include "support/Kz9Command.h"
 
@@ -71,6 +72,47 @@ TEST(CheckServerTest, ThePackageGivesTheKeysAndTheUpdateRoot) {
                                    "update root " + fx.UpdateRoot() + " (the entry keyed kz9_test_1.0.0)",
                                    std::string("store review on"), std::string("start the package's own scripts")})
         EXPECT_NE(r.out.find(seen), std::string::npos) << seen << "\n" << r.out;
+}
+
+// With trusted keys it answers as a host built with startup.contentPublicKey: the signature from the
+// host that served version.txt must sign that file and the archive.
+TEST(CheckServerTest, WithAPublicKeyTheSignatureIsCheckedToo) {
+    const auto publisher = ContentSignature::Generate();
+    const auto stranger = ContentSignature::Generate();
+    const Bytes scripts = MakeScriptArchive({{"First.FirstLua", "x = 1\n"}});
+    const std::string versionText = "version = 1.0.1\nfirstVersion = " + CrcText(scripts) + "\n";
+    auto sign = [&](const std::string& pem) {
+        return ContentSignature::FileText({ContentSignature::Sign(pem, ContentSignature::Message(versionText, scripts))});
+    };
+    const std::string key = ContentSignature::KeyText(publisher.publicKey);
+    struct Case {
+        const char* name;
+        std::string signature;  // "": none served
+        std::string keys;       // --public-key
+        int code;
+        std::string seen;
+    };
+    const Case cases[] = {
+        {"signed", sign(publisher.privatePem), key, 0, "signature ok"},
+        {"rotation: either key", sign(publisher.privatePem), ContentSignature::KeyText(stranger.publicKey) + "," + key,
+         0, "signature ok"},
+        {"no signature", "", key, 6, "without a usable version.txt.sig"},
+        {"another key", sign(stranger.privatePem), key, 6, "does not sign this version.txt"},
+        {"no key: not checked", "", "", 0, "result: ok"},
+        {"a bad key", sign(publisher.privatePem), "abc", 2, "not a public key"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ContentFixture fx;
+        fx.ServerVersion("1.0.1", scripts);
+        if (!c.signature.empty()) fx.ContentFile("cdnres/version.txt.sig", c.signature);
+        auto r = RunKz9({"check-server", fx.UpdateRoot(), "--timeout", "5", "--public-key", c.keys});
+        EXPECT_EQ(r.code, c.code) << r.out;
+        EXPECT_NE(r.out.find(c.seen), std::string::npos) << c.seen << "\n" << r.out;
+        if (c.keys.empty()) {
+            EXPECT_EQ(r.out.find("version.txt.sig"), std::string::npos) << r.out;
+        }
+    }
 }
 
 }  // namespace

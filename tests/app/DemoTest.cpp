@@ -27,9 +27,13 @@ void ExpectWholeSession(const test::CommandResult& r) {
     EXPECT_NE(r.out.find("handshake answered \"connected\""), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("reconnecting"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("ParseFiristLua"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("version.txt.sig  signature ok"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("OnApplicationQuit"), std::string::npos) << r.out;
     // The game read the committed content archive back.
     EXPECT_NE(r.out.find("the content archive says: Welcome"), std::string::npos) << r.out;
+    // The button's click was heard: its sound is in the run's recorded mix.
+    EXPECT_NE(r.out.find("  button clicked at "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("the button's click sound at "), std::string::npos) << r.out;
 }
 
 TEST_F(DemoTest, FirstRunDownloadsAndASecondRunOnTheKeptFolderDownloadsNothing) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <sys/wait.h>
 
+#include "engine/audio/Recording.h"
 #include "support/Kz9Command.h"
 #include "support/TempDir.h"
 
@@ -41,6 +42,17 @@ TEST_F(RunVerb, RunsTheExampleSceneThroughItsLifeMoments) {
     EXPECT_TRUE(std::filesystem::exists(dir / "data" / "prefs.sqlite"));
 }
 
+TEST_F(RunVerb, AudioOutRecordsTheRunWithoutASoundDevice) {
+    auto wav = dir / "out" / "mix.wav";
+    auto r = RunKz9Shell(Base() + " --example --frames 30 --fps 30 --audio-out " + wav.string());
+    ASSERT_EQ(r.code, 0) << r.out;
+    // Time in the file is the run's time: 30 frames at 30 a second.
+    auto mix = engine::Recording::Read(wav);
+    EXPECT_EQ(mix.rate, 48000);
+    EXPECT_NEAR(mix.seconds(), 1.0, 0.5);
+    EXPECT_LT(mix.Rms(0, mix.seconds()), 1e-4);  // the example scene plays nothing
+}
+
 TEST_F(RunVerb, BadInputIsAClearError) {
     dir.Write("bad.conf", "engine.targetFps = 30\noops\n");
     struct Case {
@@ -51,6 +63,7 @@ TEST_F(RunVerb, BadInputIsAClearError) {
         {"run --package " + (dir / "missing.apk").string() + " --data " + (dir / "d").string(), "missing.apk"},
         {Base() + " --frames 2 --seconds 1", "excludes"},
         {"run --data " + (dir / "d").string(), "--package"},
+        {Base() + " --example --frames 1 --audio-out /proc/none/mix.wav", "/proc/none/mix.wav: cannot write the mix"},
     };
     for (auto& c : cases) {
         auto r = RunKz9Shell(c.args);

@@ -17,6 +17,7 @@
 #include "engine/assets/AssetArchive.h"
 #include "engine/assets/Crc32.h"
 #include "engine/assets/Picture.h"
+#include "engine/audio/SoundBank.h"
 #include "engine/web/WebRequest.h"
 #include "support/Kz9Command.h"
 #include "support/TempDir.h"
@@ -118,6 +119,23 @@ TEST_F(ToolsTest, PackRefusesBadInput) {
     EXPECT_FALSE(fs::exists(out));
     r = test::RunKz9({"pack", "archive", (dir / "absent").string(), out.string()});
     EXPECT_NE(r.code, 0);
+}
+
+TEST_F(ToolsTest, PackBankWritesWhatTheMixerLoadsAndRefusesBrokenSounds) {
+    auto out = dir / "UI.bank";
+    auto r = test::RunKz9({"pack", "bank", KZ9_SOURCE_DIR "/examples/demo/sounds/UI", out.string()});
+    ASSERT_EQ(r.code, 0) << r.out;
+    EXPECT_NE(r.out.find("UI.bank: 1 events"), std::string::npos) << r.out;
+    auto bank = engine::SoundBank::Open(out, "UI");
+    ASSERT_NE(bank->Find("event:/UI/Click"), nullptr);
+    EXPECT_GT(bank->Sound(*bank->Find("event:/UI/Click")).frames(), 0u);
+
+    dir.Write("broken/bank.json", R"({"events": [{"path": "event:/UI/Hit", "file": "hit.ogg"}]})");
+    dir.Write("broken/hit.ogg", "OggS but not really");
+    r = test::RunKz9({"pack", "bank", (dir / "broken").string(), (dir / "broken.bank").string()});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.out.find("kz9 pack bank: bank broken: hit.ogg: not a readable sound file"), std::string::npos) << r.out;
+    EXPECT_FALSE(fs::exists(dir / "broken.bank"));
 }
 
 TEST_F(ToolsTest, CrcPrintsTheChecksumText) {

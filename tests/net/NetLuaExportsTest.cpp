@@ -86,9 +86,18 @@ TEST_F(NetLuaExportsTest, ScriptsDriveAConnection) {
     EXPECT_EQ(GlobalText("p.recvLen"), "0");
     EXPECT_EQ(GlobalText("pcall(function() p.recvLen = 1e6 end)"), "false");  // could point past the buffer
     EXPECT_EQ(GlobalText("p.client.IsSockeException"), "false");
+    // The buffers as scripts read them: copies, since bytes cross as strings.
+    EXPECT_EQ(GlobalText("p._heartPack == string.char(0, 3, 5, 104, 98)"), "true");
+    EXPECT_EQ(GlobalText("#p.recvBuf .. ' ' .. #p._bufferCache"), "16384 256");
+    EXPECT_EQ(GlobalText("p._bufferCache:find('hb', 1, true) ~= nil"), "true") << "the pong came in the last read";
+    EXPECT_EQ(GlobalText("p.client.client.Connected and p.client.client.AddressFamily"), "4");
+    // nil is none: nothing sent or counted; "" is an empty frame and counts.
+    EXPECT_EQ(GlobalText("p:SendBytes(nil) .. ' ' .. p.SendPackID"), "0 2");
+    EXPECT_EQ(GlobalText("p:SendBytes('') .. ' ' .. p.SendPackID"), "3 3");
     lua_->Env().DoString("p:Close(false)");
     EXPECT_EQ(GlobalText("p.client.Connected"), "false");
-    EXPECT_EQ(GlobalText("p.SendPackID"), "2");
+    EXPECT_EQ(GlobalText("p.client.client"), "nil");
+    EXPECT_EQ(GlobalText("p.SendPackID"), "3");
 }
 
 TEST_F(NetLuaExportsTest, StaticSurfaces) {

@@ -190,16 +190,16 @@ TEST_P(ProtoLayerTest, HandshakeAnswersGoToTheCallerOnly) {
     ASSERT_EQ(lua_->Count(), 1);
     EXPECT_EQ(lua_->Body(1), "\x03" "after");
 
-    EXPECT_EQ(p.SendBytes({}), 0);
-    EXPECT_EQ(p.SendBytes(GameServer::Frame(3, "m1")), 1);
-    EXPECT_EQ(p.SendBytes(GameServer::Frame(3, "m2")), 2);
+    EXPECT_EQ(p.SendBytes({}), 1);  // an empty frame counts; it puts no bytes on the wire
+    EXPECT_EQ(p.SendBytes(GameServer::Frame(3, "m1")), 2);
+    EXPECT_EQ(p.SendBytes(GameServer::Frame(3, "m2")), 3);
     ASSERT_TRUE(PumpUntilDelivered(3));
 
     // A break, then the reconnect keeps both counters; only Close(true) resets them.
     p.Close(false);
     EXPECT_EQ(p.recvLen, 0);
-    EXPECT_EQ(p.SendPackID, 2);
-    EXPECT_EQ(p.SendBytes(GameServer::Frame(3, "dropped")), 3);  // counted though the socket is down
+    EXPECT_EQ(p.SendPackID, 3);
+    EXPECT_EQ(p.SendBytes(GameServer::Frame(3, "dropped")), 4);  // counted though the socket is down
     const int received = p.RecvPackId;
     EXPECT_GT(received, 0);
     p.client.connectback = false;
@@ -209,7 +209,7 @@ TEST_P(ProtoLayerTest, HandshakeAnswersGoToTheCallerOnly) {
     ASSERT_TRUE(PollUntil([&] { return p.DoCheckReconnectBack(pack) == 2; }));
     EXPECT_EQ(pack, GameServer::Frame(2, "reconnected"));
     EXPECT_EQ(p.RecvPackId, received);
-    EXPECT_EQ(p.SendPackID, 3);
+    EXPECT_EQ(p.SendPackID, 4);
     p.Close(true);
     EXPECT_EQ(p.SendPackID, 0);
     EXPECT_EQ(p.RecvPackId, 0);

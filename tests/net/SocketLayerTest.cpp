@@ -8,7 +8,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <future>
+#include <thread>
 
 #include "engine/console/Console.h"
 #include "net/NetFixture.h"
@@ -164,6 +166,60 @@ TEST_P(SocketLayerLoopbackTest, SecondConnectDropsTheFirstAttemptsCompletion) {
     EXPECT_TRUE(server_->WaitForConnections(1));
     std::this_thread::sleep_for(20ms);  // room for a stray completion to show up
     EXPECT_TRUE(records_.Records().empty());
+}
+
+// A time-out of 0 or less is none: the blocking write waits for its end and succeeds.
+TEST_P(SocketLayerLoopbackTest, SendBytesWithoutATimeOutWaitsAndSucceeds) {
+    for (int timeout : {0, -1}) {
+        SCOPED_TRACE(timeout);
+        SocketLayer s;
+        s.ReceiveTimeout = timeout;
+        ASSERT_TRUE(ConnectAndWait(s, GetParam(), server_->Port()));
+        auto frame = net::GameServer::Frame(3, "no limit");
+        s.SendBytes(frame);
+        EXPECT_FALSE(s.IsSockeException);
+        EXPECT_EQ(ReadSome(s, frame.size()), std::string(frame.begin(), frame.end()));
+        for (const auto& r : records_.Records()) ADD_FAILURE() << r.type << " " << r.text;
+    }
+}
+
+// A completion that passed its check when a new Connect begins must not mark the new attempt: the
+// success completion is held on the I/O thread (inside its console line) while the owner starts a
+// second attempt, to a refused port.
+TEST_P(SocketLayerLoopbackTest, LateCompletionDoesNotFinishTheNextAttempt) {
+    struct Hold {
+        std::promise<void> reached, proceed;
+        std::shared_future<void> go = proceed.get_future().share();
+        std::atomic<bool> once{false};
+    } hold;
+    int sink = engine::Console::AddSink(
+        [](const engine::ConsoleLine& line, void* user) {
+            auto* h = static_cast<Hold*>(user);
+            if (line.text.find("sucessfully connected") == std::string::npos || h->once.exchange(true)) return;
+            h->reached.set_value();
+            h->go.wait();
+        },
+        &hold);
+    struct RemoveSink {
+        int id;
+        ~RemoveSink() { engine::Console::RemoveSink(id); }
+    } removeSink{sink};
+    SocketLayer s;
+    s.connectback = false;
+    s.Connect(GetParam(), server_->Port(), false);
+    ASSERT_EQ(hold.reached.get_future().wait_for(10s), std::future_status::ready);
+    s.connectback = false;  // the owner clears before connecting again
+    s.Connect(GetParam(), test::FreeLoopbackPort(), false);
+    // Keep the I/O thread busy after the held completion, so the refused attempt cannot finish yet.
+    std::promise<void> release;
+    auto held = release.get_future().share();
+    boost::asio::post(net::IoContext(), [held] { held.wait(); });
+    hold.proceed.set_value();
+    std::this_thread::sleep_for(50ms);
+    EXPECT_FALSE(s.connectback) << "the first attempt's completion finished the second one";
+    release.set_value();
+    ASSERT_TRUE(PollUntil([&] { return s.connectback.load(); }));
+    EXPECT_FALSE(s.connectbackResult);
 }
 
 INSTANTIATE_TEST_SUITE_P(Loopback, SocketLayerLoopbackTest, ::testing::ValuesIn(test::kLoopbacks),

@@ -199,5 +199,30 @@ TEST_F(LuaBehaviourTest, ManagerReceivesTheComponentItself) {
     EXPECT_TRUE(host->GetEnv()->GetFunction("Same").Call<bool>(fx.get()));
 }
 
+// A lookup that runs a metatable which ends in another TryCall: each call keeps its own path, for an
+// inner path as long as the outer one and for a much longer one (which moves the text's storage).
+TEST_F(LuaBehaviourTest, TryCallInsideALookupKeepsTheOuterPath) {
+    auto host = StartHost("function SetOther(c) other = c end");
+    engine::LuaState& lua = *host->GetEnv();
+    for (const std::string inner : {std::string("OtherOne"), std::string(300, 'L')}) {
+        auto other = engine::GameObject::Create("B")->AddComponent<kzt::BaseFx>();
+        lua.GetFunction("SetOther").Call<void>(other.get());
+        lua.DoString("calls = ''; inner = '" + inner + R"('
+            BaseFxMgr = { [inner] = function(c) calls = calls .. 'Other ' end }
+            local function log(name) return function(c) calls = calls .. name .. ' ' end end
+            local mgr = { OnValidate = log('OnValidate'), Awake = log('Awake'), OnEnable = log('OnEnable') }
+            local done = false  -- only the first lookup (OnValidate's) runs the inner call
+            setmetatable(_G, { __index = function(t, k)
+                if k ~= 'ExampleFxMgr' then return nil end
+                if not done then done = true; other:TryCall(inner) end
+                return mgr
+            end })
+        )");
+        engine::GameObject::Create("A")->AddComponent<kzt::ExampleFx>();
+        lua.DoString("setmetatable(_G, nil)");
+        EXPECT_EQ(Global(*host, "calls"), "Other OnValidate Awake OnEnable ") << "inner name of " << inner.size();
+    }
+}
+
 }  // namespace
 }  // namespace kz9

@@ -225,5 +225,26 @@ TEST_F(MainLuaTest, ScriptsSeeTheHostAndItsScriptTable) {
     EXPECT_EQ(Global(*host, "first"), "tap@Button");
 }
 
+// Raw members serve the instance form as well as the static one; the single-instance statics read
+// as the host sees them, and Exists can be written.
+TEST_F(MainLuaTest, ScriptsReachTheHostBothWays) {
+    auto host = StartHost(R"(
+        local h = MainLua.Instance
+        viaInstance = h:GetEnv() == _G
+        viaType = MainLua.GetEnv() == _G
+        local go = Engine.GameObject('Probe')
+        aliveNil = go:IsNil()
+        Engine.Object.DestroyImmediate(go)
+        deadNil = go:IsNil()
+        exists, active = MainLua.Exists, MainLua.Active
+        sameTransform = rawequal(h.CachedTransform, h.transform)
+    )");
+    for (const char* name : {"viaInstance", "viaType", "deadNil", "exists", "active", "sameTransform"})
+        EXPECT_EQ(Global(*host, name), "true") << name;
+    EXPECT_EQ(Global(*host, "aliveNil"), "false");
+    host->GetEnv()->DoString("MainLua.Exists = false");
+    EXPECT_FALSE(MainLua::Exists());
+}
+
 }  // namespace
 }  // namespace kz9

@@ -89,8 +89,10 @@ TEST(FileOpsInside, PathsThatClimbOutAreTold) {
         {"ui/..", false},
         {"..", false},
         {"ui\\..\\x", false},
-        {"/etc/passwd", false},
-        {"\\server\\x", false},
+        {"/probe.txt", true},        // the folder's own separator: "out//probe.txt"
+        {"\\probe.txt", true},
+        {"/../x.txt", false},
+        {"\\..\\x", false},
         {"C:/x", false},
         {std::string("a\0b", 3), false},
     };
@@ -100,6 +102,8 @@ TEST(FileOpsInside, PathsThatClimbOutAreTold) {
 TEST_F(FileOpsTest, ConfineJoinsInsidePathsAndReportsRefusals) {
     EXPECT_EQ(FileOps::Confine("/data/out/", "ui/a.ab", MsgType::WriteFileError, "WriteOutFile"),
               "/data/out/ui/a.ab");
+    EXPECT_EQ(FileOps::Confine("/data/out/", "/probe.txt", MsgType::WriteFileError, "WriteOutText"),
+              "/data/out/probe.txt");
     EXPECT_TRUE(engine::Console::Lines(engine::LogChannel::Error).empty());
 
     std::size_t queued = FirstRecordMsg::QueueCount();

@@ -45,6 +45,41 @@ TEST_F(FirstLuaExportsTest, FieldsReadAndWriteTheSharedState) {
     EXPECT_EQ(FirstResource::FirstResReplaceDic["a.txt"], "b.bin");
 }
 
+// Fields whose default is none read nil (false in a test) until set, and nil again when set to nil;
+// "" is a string. The host fills some of them: those read as strings then.
+TEST_F(FirstLuaExportsTest, NoneFieldsReadNilUntilSet) {
+    lua.DoString(R"(
+        local fields = { 'ServerlistUrl', 'UpdateUrl', 'LoadRootPath', 'CtrPara1', 'CtrPara2',
+                         'LoadRootPathBakHost', 'Langs', 'CheckTxt', 'apmDnsIp', 'eventUrl', 'IosParam' }
+        for _, f in ipairs(fields) do
+            assert(FirstUtil[f] == nil, f .. ' is not none at start')
+            FirstUtil[f] = ''
+            assert(FirstUtil[f] == '', f)
+            FirstUtil[f] = 'v'
+            assert(FirstUtil[f] == 'v', f)
+            FirstUtil[f] = nil
+            assert(FirstUtil[f] == nil, f .. ' stays set after nil')
+        end
+        assert(Log.LOG_DIR == nil)
+        assert(FirstUtil.OutVersion == '', 'a plain string field still reads empty')
+    )");
+    FirstUtil::eventUrl = std::string("http://events/");
+    lua.DoString("assert(FirstUtil.eventUrl == 'http://events/')");
+    Log::Debug("opens the day's file");
+    ASSERT_FALSE(Log::LOG_DIR.IsNull());
+    lua.DoString("assert(Log.LOG_DIR == '" + FirstUtil::DataPath("log") + "')");
+}
+
+TEST_F(FirstLuaExportsTest, CrcTableAndLogFileDate) {
+    lua.DoString(R"(
+        local t = FirstUtil.MakeCRC32Table()
+        assert(t.Length == 256 and t[0] == 0 and t[1] == 0x77073096 and t[255] == 0x2D02EF8D)
+        assert(Log.logFileDate == '00010101', 'the minimum date before a file is open')
+    )");
+    Log::Debug("opens the day's file");
+    lua.DoString("assert(Log.logFileDate == '" + Log::OpenFileDate() + "' and #Log.logFileDate == 8)");
+}
+
 TEST_F(FirstLuaExportsTest, OperationsTakeAndGiveLuaStrings) {
     lua.DoString(R"(
         assert(FirstUtil.CRC32string("123456789") == "cbf43926")

@@ -13,6 +13,7 @@
 #include "engine/console/Console.h"
 #include "engine/core/BuildSettings.h"
 #include "engine/core/Clock.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Player.h"
 #include "startup/CompositeFormat.h"
 #include "startup/FirstResource.h"
@@ -256,6 +257,18 @@ TEST_F(FirstUtilExitTest, ExitAppRemovesTheDownloadFolderOnlyWhenAsked) {
     FirstUtil::ExitApp(true);
     EXPECT_FALSE(fs::exists(dir / "out"));
     EXPECT_TRUE(fs::exists(dir.path()));
+}
+
+// A quit moment that still writes to out/ runs before the folder goes, so nothing partial is left
+// for the next launch to take for a package change.
+TEST_F(FirstUtilExitTest, DownloadFolderGoesAfterTheQuitMoments) {
+    struct WritesOnQuit : engine::Component {
+        void OnApplicationQuit() override { FirstUtil::WriteOutText(FirstUtil::OutDir + "quit.txt", "late"); }
+    };
+    engine::GameObject::Create("Writer")->AddComponent<WritesOnQuit>();
+    FirstUtil::ExitApp(true);
+    EXPECT_TRUE(player->quitRequested());
+    EXPECT_FALSE(fs::exists(dir / "out")) << "out/ left with what the quit moment wrote";
 }
 
 TEST_F(FirstUtilExitTest, ExitHandlerTakesOverFromThePlayer) {

@@ -27,6 +27,7 @@
 #include "engine/store/Prefs.h"
 #include "scripting/AndroidActionHandler.h"
 #include "scripting/MainLua.h"
+#include "startup/ContentSignature.h"
 #include "startup/FirstLoadingView.h"
 #include "startup/FirstUtil.h"
 #include "startup/UpdateWork.h"
@@ -642,6 +643,36 @@ TEST_F(StartUpTest, ScriptsUseTheDownloadServiceAfterTheHandOver) {
     EXPECT_TRUE(probe.HasRecord(1001, fx->server.Url("/w/none.txt") + " download error: ")) << probe.Describe();
 }
 
+// An exported routine hands the script its handle: a Lua coroutine yields until isDone, then reads
+// the routine's result. GetWebData is reached through the type table too.
+TEST_F(StartUpTest, ScriptsWaitForARoutineFromACoroutine) {
+    fx->ContentFile("w/t.txt", test::ToBytes("typed"));
+    const std::string script =
+        "FIRST_SOURCE = 'server'\n"
+        "local uw = UpdateWork.Instance\n"
+        "uw:SetKeyTxtNull()\n"
+        "local h = uw:LoadKeyTxt('version.txt', true)\n"
+        "AT_START = tostring(h.isDone) .. ' ' .. tostring(uw:GetKeyTxtResult())\n"
+        "local co = coroutine.create(function()\n"
+        "  local polls = 0\n"
+        "  while not h.isDone do polls = polls + 1; coroutine.yield() end\n"
+        "  KEY_RESULT = tostring(uw:GetKeyTxtResult():find('1.0.1', 1, true) ~= nil) .. ' ' .. tostring(h.error) .. ' ' .. tostring(polls > 0)\n"
+        "  local rq = uw:GetWebRequest('" + fx->server.Url("/w/t.txt") + "', UpdateWork.LoadType.Text, false, false, 60)\n"
+        "  rq:SendWebRequest()\n"
+        "  while not rq.isDone do coroutine.yield() end\n"
+        "  TYPED = UpdateWork.GetWebData(uw, rq, UpdateWork.LoadType.Text, false, 1001)\n"
+        "end)\n"
+        "function Update() if coroutine.status(co) ~= 'dead' then assert(coroutine.resume(co)) end end\n";
+    fx->ServerVersion("1.0.1", test::MakeScriptArchive({{"First.FirstLua", script}}));
+    Boot();
+    ASSERT_TRUE(RunToHandOver()) << ProgressLine() << "\n" << probe.Describe();
+    ASSERT_EQ(FirstScriptSource(), "server");
+    ASSERT_TRUE(StepUntil(test::WhileServing([&] { return LuaGlobal("TYPED") != "<unset>"; }), kMaxFrames));
+    EXPECT_EQ(LuaGlobal("AT_START"), "false nil");
+    EXPECT_EQ(LuaGlobal("KEY_RESULT"), "true nil true");
+    EXPECT_EQ(LuaGlobal("TYPED"), "typed");
+}
+
 TEST_F(StartUpTest, ExitAppAfterTheHandOverEndsTheRunWithoutEndingTheProcess) {
     fx->ServerVersion("1.0.1", fx->packageScripts);
     Boot();
@@ -798,6 +829,204 @@ TEST_F(StartUpTest, StopsAreToldWithTheStepTheUrlAndTheReason) {
         EXPECT_EQ(stops[0].retryOffered, c.retry);
         EXPECT_FALSE(HandedOver());
     }
+}
+
+// `bytes` with four bytes appended so that its CRC-32 becomes `crc`: a CRC-32 is no proof of origin.
+Bytes WithCrc(Bytes bytes, std::uint32_t crc) {
+    std::uint32_t table[256];
+    for (std::uint32_t i = 0; i < 256; ++i) {
+        std::uint32_t c = i;
+        for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        table[i] = c;
+    }
+    auto byTop = [&](std::uint32_t top) {
+        for (std::uint32_t j = 0; j < 256; ++j)
+            if (table[j] >> 24 == top) return j;
+        return 0u;
+    };
+    std::uint32_t reg = 0xFFFFFFFFu;
+    for (auto b : bytes) reg = table[(reg ^ b) & 0xFF] ^ (reg >> 8);
+    // After four bytes the register is table[j3] ^ table[j2] >> 8 ^ table[j1] >> 16 ^ table[j0] >> 24.
+    std::uint32_t rest = ~crc, j[4];
+    for (int k = 3; k >= 0; --k) {
+        const int shift = 8 * (3 - k);
+        j[k] = byTop((rest >> (24 - shift)) & 0xFF);
+        rest ^= table[j[k]] >> shift;
+    }
+    for (int k = 0; k < 4; ++k) {
+        bytes.push_back(static_cast<std::uint8_t>((reg ^ j[k]) & 0xFF));
+        reg = table[j[k]] ^ (reg >> 8);
+    }
+    return bytes;
+}
+
+TEST_F(StartUpTest, SignedContentBootsOnlyWhatItsPublisherSigned) {
+    const auto publisher = ContentSignature::Generate();
+    const auto stranger = ContentSignature::Generate();
+    const Bytes previous = test::MakeScriptArchive(test::FirstScripts("previous"));
+    const Bytes server = test::MakeScriptArchive(test::FirstScripts("server"));
+    const std::string versionText = "version = 1.0.1\nfirstVersion = " + CrcText(server) + "\n";
+    auto sign = [&](const std::string& pem, const std::string& text, const Bytes& archive) {
+        return ContentSignature::FileText({ContentSignature::Sign(pem, ContentSignature::Message(text, archive))});
+    };
+    const std::string good = sign(publisher.privatePem, versionText, server);
+    const std::string sigPath = "/cdnres/version.txt.sig";
+    struct Case {
+        const char* name;
+        bool keySet;
+        std::string signature;  // "" serves none
+        std::string served;     // version.txt as served
+        Bytes archive;          // lua_first.ab as served
+        std::string reason;     // "" boots
+    };
+    const Case cases[] = {
+        {"a signed publish boots", true, good, versionText, server, ""},
+        {"no key: an unsigned server boots", false, "", versionText, server, ""},
+        {"changed version.txt", true, good, versionText + "note = x\n", server, "does not sign"},
+        // Same CRC-32, so only the signature tells them apart.
+        {"changed archive", true, good, versionText,
+         WithCrc(test::MakeScriptArchive(test::FirstScripts("tampered")), static_cast<std::uint32_t>(
+                                                                               std::stoul(CrcText(server), nullptr, 16))),
+         "does not sign"},
+        {"missing signature", true, "", versionText, server, "version.txt.sig is missing"},
+        {"signed by another key", true, sign(stranger.privatePem, versionText, server), versionText, server,
+         "does not sign"},
+        {"not a signature file", true, "<html>sign in</html>", versionText, server, "not a signature file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fresh();
+        ASSERT_EQ(CrcText(c.archive), CrcText(server));
+        fx->ContentFile("cdnres/check.txt", "");
+        fx->ContentFile("cdnres/version.txt", c.served);
+        fx->ContentFile("cdnres/1.0.1/lua_first.ab", c.archive);
+        fx->ContentFile("cdnres-bak/1.0.1/lua_first.ab", c.archive);
+        if (!c.signature.empty()) fx->ContentFile("cdnres/version.txt.sig", c.signature);
+        // The last good scripts, from an earlier update.
+        WriteOldOut("1.0.0", CrcText(previous));
+        fx->data.Write("out/lua_first.ab", std::string(previous.begin(), previous.end()));
+        settings = {{"startup.contentPublicKey", c.keySet ? ContentSignature::KeyText(publisher.publicKey) : ""}};
+        std::vector<UpdateWork::Stop> stops;
+        Boot();
+        work->onStopped = [&stops](const UpdateWork::Stop& s) { stops.push_back(s); };
+        if (c.reason.empty()) {
+            ASSERT_TRUE(RunToHandOver()) << ProgressLine() << "\n" << probe.Describe();
+            EXPECT_EQ(FirstScriptSource(), "server");
+            EXPECT_EQ(Out("firstVersion.txt"), CrcText(server));
+            EXPECT_EQ(CountRequests(sigPath), c.keySet ? 1u : 0u);
+            ExpectNoProblemRecords();
+            continue;
+        }
+        ASSERT_TRUE(StepUntil(test::WhileServing([&] { return !stops.empty(); }), kMaxFrames))
+            << ProgressLine() << "\n" << probe.Describe();
+        StepFrames(10);
+        ASSERT_EQ(stops.size(), 1u);
+        EXPECT_EQ(stops[0].step, UpdateWork::StopStep::FirstSignature);
+        EXPECT_NE(stops[0].reason.find(c.reason), std::string::npos) << stops[0].reason;
+        EXPECT_EQ(ProgressLine(), test::ContentFixture::LangTexts()["FIRST_MSG_13"] + "version.txt.sig");
+        EXPECT_TRUE(probe.HasRecord(1004, "signature error")) << probe.Describe();
+        EXPECT_FALSE(HandedOver());
+        // Nothing stored: the previous scripts stay the ones this folder runs.
+        EXPECT_EQ(Out("firstVersion.txt"), CrcText(previous));
+        EXPECT_EQ(Out("lua_first.ab"), std::string(previous.begin(), previous.end()));
+        if (c.signature.empty()) {
+            EXPECT_EQ(CountRequests(sigPath), 3u) << "the version file's retries";
+            EXPECT_EQ(CountRequests("/cdnres/1.0.1/lua_first.ab"), 0u) << "nothing to check it against";
+        }
+    }
+}
+
+// An update the running game asks for (StartInitInfos) that its publisher did not sign changes
+// nothing for the scripts that already run: the same Lua host keeps ticking them, and nothing new
+// reaches the script table or the download folder. A signed update afterwards is taken as usual.
+TEST_F(StartUpTest, ARefusedUpdateLeavesTheRunningScriptsRunning) {
+    const auto publisher = ContentSignature::Generate();
+    const auto stranger = ContentSignature::Generate();
+    auto versionOf = [](const std::string& version, const Bytes& archive) {
+        return "version = " + version + "\nfirstVersion = " + CrcText(archive) + "\n";
+    };
+    auto sign = [](const std::string& pem, const std::string& text, const Bytes& archive) {
+        return ContentSignature::FileText({ContentSignature::Sign(pem, ContentSignature::Message(text, archive))});
+    };
+    const Bytes previous = test::MakeScriptArchive(
+        {{"First.FirstLua", "FIRST_SOURCE = 'previous'\nFRAMES = 0\nfunction Update() FRAMES = FRAMES + 1 end\n"}});
+    fx->ServerVersion("1.0.1", previous);
+    fx->ContentFile("cdnres/version.txt.sig", sign(publisher.privatePem, versionOf("1.0.1", previous), previous));
+    settings = {{"startup.contentPublicKey", ContentSignature::KeyText(publisher.publicKey)}};
+    WriteOldOut("1.0.0", CrcText(fx->packageScripts));
+    Boot();
+    std::vector<UpdateWork::Stop> stops;
+    work->onStopped = [&stops](const UpdateWork::Stop& s) { stops.push_back(s); };
+    ASSERT_TRUE(RunToHandOver()) << ProgressLine() << "\n" << probe.Describe();
+    ASSERT_EQ(FirstScriptSource(), "previous");
+    const auto running = host->GetComponent<MainLua>();
+
+    const Bytes next = test::MakeScriptArchive(test::FirstScripts("next"));
+    const std::string nextVersion = versionOf("1.0.2", next);
+    const auto nextCrc = static_cast<std::uint32_t>(std::stoul(CrcText(next), nullptr, 16));
+    struct Case {
+        const char* name;
+        std::string served;     // version.txt
+        Bytes archive;          // 1.0.2/lua_first.ab
+        std::string signature;  // "": none served
+    };
+    const Case cases[] = {
+        {"changed version.txt", nextVersion + "note = x\n", next, sign(publisher.privatePem, nextVersion, next)},
+        {"changed archive", nextVersion, WithCrc(test::MakeScriptArchive(test::FirstScripts("tampered")), nextCrc),
+         sign(publisher.privatePem, nextVersion, next)},
+        {"signed by another key", nextVersion, next, sign(stranger.privatePem, nextVersion, next)},
+        {"missing signature", nextVersion, next, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fx->ContentFile("cdnres/version.txt", c.served);
+        fx->ContentFile("cdnres/1.0.2/lua_first.ab", c.archive);
+        fx->ContentFile("cdnres-bak/1.0.2/lua_first.ab", c.archive);
+        if (c.signature.empty()) fs::remove(fx->content / "cdnres/version.txt.sig");
+        else fx->ContentFile("cdnres/version.txt.sig", c.signature);
+        const std::size_t before = stops.size();
+        work->StartInitInfos();
+        ASSERT_TRUE(StepUntil(test::WhileServing([&] { return stops.size() > before; }), kMaxFrames))
+            << ProgressLine() << "\n" << probe.Describe();
+        EXPECT_EQ(stops.back().step, UpdateWork::StopStep::FirstSignature);
+        const std::string frames = LuaGlobal("FRAMES");
+        StepFrames(5);
+        EXPECT_EQ(host->GetComponent<MainLua>(), running);
+        EXPECT_EQ(FirstScriptSource(), "previous");
+        EXPECT_EQ(std::stoi(LuaGlobal("FRAMES")), std::stoi(frames) + 5) << "the running scripts are still ticked";
+        EXPECT_EQ(MainLua::LuaDic.count("First.FirstLua"), 0u) << "nothing new in the script table";
+        EXPECT_EQ(Out("firstVersion.txt"), CrcText(previous));
+        EXPECT_EQ(Out("lua_first.ab"), std::string(previous.begin(), previous.end()));
+    }
+
+    fx->ContentFile("cdnres/version.txt", nextVersion);
+    fx->ContentFile("cdnres/version.txt.sig", sign(publisher.privatePem, nextVersion, next));
+    work->StartInitInfos();
+    ASSERT_TRUE(StepUntil(test::WhileServing([&] { return Out("firstVersion.txt") == CrcText(next); }), kMaxFrames))
+        << ProgressLine() << "\n" << probe.Describe();
+    StepFrames(5);
+    EXPECT_EQ(Out("lua_first.ab"), std::string(next.begin(), next.end()));
+    EXPECT_EQ(stops.size(), std::size(cases));
+}
+
+TEST_F(StartUpTest, TheSignatureComesFromTheHostThatServedTheVersionFile) {
+    const auto publisher = ContentSignature::Generate();
+    const Bytes server = test::MakeScriptArchive(test::FirstScripts("server"));
+    fx->ServerVersion("1.0.1", server);
+    const std::string versionText = "version = 1.0.1\nfirstVersion = " + CrcText(server) + "\n";
+    // Only the backup host has a signature; the main host served version.txt.
+    fx->ContentFile("cdnres-bak/version.txt.sig",
+                    ContentSignature::FileText({ContentSignature::Sign(
+                        publisher.privatePem, ContentSignature::Message(versionText, server))}));
+    settings = {{"startup.contentPublicKey", ContentSignature::KeyText(publisher.publicKey)}};
+    WriteOldOut("1.0.0", CrcText(fx->packageScripts));
+    Boot();
+    const std::string refused = test::ContentFixture::LangTexts()["FIRST_MSG_13"] + "version.txt.sig";
+    ASSERT_TRUE(StepUntil(test::WhileServing([&] { return ProgressLine() == refused; }), kMaxFrames))
+        << ProgressLine() << "\n" << probe.Describe();
+    EXPECT_EQ(CountRequests("/cdnres-bak/version.txt.sig"), 0u);
+    EXPECT_FALSE(HandedOver());
+    EXPECT_EQ(Out("firstVersion.txt"), CrcText(fx->packageScripts));
 }
 
 }  // namespace

@@ -182,5 +182,25 @@ TEST_F(UpdateWorkStoreTest, WriteOutTextWritesAsciiAndDeletesStayInsideTheirFold
     EXPECT_FALSE(work->DeleteDir(FirstUtil::OutDir + "none"));
 }
 
+// The file deletes take files only; a folder of that name stays, even an empty one. A leading "/"
+// names the folder's own file.
+TEST_F(UpdateWorkStoreTest, FileDeletesLeaveFoldersAndTakeALeadingSlashAsInside) {
+    fs::create_directories(FirstUtil::OutDir + "empty");
+    fs::create_directories(FirstUtil::TargetPath + "empty");
+    work->DeleteRootFile("empty");
+    work->DeleteFile("empty");
+    EXPECT_TRUE(fs::is_directory(FirstUtil::OutDir + "empty"));
+    EXPECT_TRUE(fs::is_directory(FirstUtil::TargetPath + "empty"));
+
+    work->WriteOutText("/probe.txt", "p");
+    EXPECT_EQ(test::ReadFile(FirstUtil::OutDir + "probe.txt"), "p");
+    work->DeleteRootFile("/probe.txt");
+    EXPECT_FALSE(fs::exists(FirstUtil::OutDir + "probe.txt"));
+    fx.data.Write("out/Android/a.ab", "a");
+    work->DeleteFile("\\a.ab");
+    EXPECT_FALSE(fs::exists(FirstUtil::TargetPath + "a.ab"));
+    EXPECT_FALSE(probe.HasRecord(1005)) << probe.Describe();
+}
+
 }  // namespace
 }  // namespace kz9

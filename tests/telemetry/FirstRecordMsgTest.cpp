@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 
 #include "engine/console/Console.h"
 #include "engine/core/BuildSettings.h"
@@ -153,6 +154,25 @@ TEST_F(FirstRecordMsgTest, RepeatRuleAndDroppedRecords) {
     EXPECT_EQ(Texts(server), (std::vector<std::string>{"4002 ::::::socket lost", "1001 ::::::file missing",
                                                        "1001 ::::::file missing"}));
     EXPECT_EQ(FirstRecordMsg::recordDic.count("socket lost"), 1u);
+}
+
+// Records from another thread (the socket's I/O thread) reach recordDic only on the main thread,
+// and the repeat rule still holds for them.
+TEST_F(FirstRecordMsgTest, RecordsFromAnotherThreadAreAppliedOnTheMainThread) {
+    std::thread io([] {
+        FirstRecordMsg::Error("socket lost", 4002, false);
+        FirstRecordMsg::Error("socket lost", 4002, false);
+        FirstRecordMsg::Error("refused", 4001, false);
+    });
+    io.join();
+    EXPECT_TRUE(FirstRecordMsg::recordDic.empty()) << "written off the main thread";
+    FirstRecordMsg::Error("socket lost", 4002, false);  // the main thread's own: applied after theirs
+    EXPECT_EQ(FirstRecordMsg::recordDic.size(), 2u);
+    EXPECT_EQ(FirstRecordMsg::QueueCount(), 2u);
+    std::thread late([] { FirstRecordMsg::Error("late", 4003, false); });
+    late.join();
+    StepFrames(1);  // the frame's pump takes it over
+    EXPECT_EQ(FirstRecordMsg::recordDic.count("late"), 1u);
 }
 
 TEST_F(FirstRecordMsgTest, QueueHoldsAHundredUntilInit) {

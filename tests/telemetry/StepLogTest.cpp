@@ -80,5 +80,14 @@ TEST_F(StepLogTest, EmptyTimelineStillSendsTheSendLineEveryTime) {
     EXPECT_EQ(engine::CrashReporter::Reports().size(), 2u);
 }
 
+// Two steps of one frame get the times they were taken at, not the frame's start.
+TEST_F(StepLogTest, StepsWithinOneFrameCarryTheirOwnTimes) {
+    At(2);
+    FirstUtil::AddStepLog("A");
+    clock().Set(2.5);  // real time goes on inside the frame
+    FirstUtil::AddStepLog("B");
+    EXPECT_EQ(FirstUtil::StepLogList, (std::vector<std::string>{"A===2", "B===2.5"}));
+}
+
 }  // namespace
 }  // namespace kz9

@@ -239,6 +239,8 @@ void Player::RemoveLowMemoryHandler(int token) {
     std::erase_if(impl_->lowMemory, [token](auto& e) { return e.first == token; });
 }
 
+double Player::RealtimeNow() const { return clock_->NowSeconds() - startReal_; }
+
 void Player::Quit(int exitCode) {
     if (quitRequested_) return;
     quitRequested_ = true;

@@ -45,6 +45,8 @@ public:
 
     World& world() { return *world_; }
     const FrameTime& time() const { return time_; }
+    // Real seconds since start-up read from the clock now, not at the frame's start.
+    double RealtimeNow() const;
     void set_timeScale(double s);
     double timeScale() const { return time_.timeScale; }
 

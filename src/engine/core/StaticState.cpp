@@ -1,5 +1,6 @@
 #include "engine/core/StaticState.h"
 
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -24,6 +25,17 @@ void StaticState::ResetAll() {
     // A reset may register further state (a first use of some static); index, do not iterate.
     auto& entries = Registry();
     for (std::size_t i = 0; i < entries.size(); ++i) entries[i].reset();
+}
+
+bool StaticState::Reset(std::string_view name) {
+    bool found = false;
+    auto& entries = Registry();
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (name == entries[i].name) {
+            entries[i].reset();
+            found = true;
+        }
+    return found;
 }
 
 }  // namespace kz9::engine

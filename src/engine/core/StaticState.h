@@ -4,6 +4,7 @@
 //   KZ9_STATIC_RESET(FirstUtil) { FirstUtil::ResetStatics(); }
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace kz9::engine {
 
@@ -11,6 +12,8 @@ class StaticState {
 public:
     static void Register(const char* name, std::function<void()> reset);
     static void ResetAll();  // in registration order
+    // The state registered under `name` only; false when nothing has that name.
+    static bool Reset(std::string_view name);
 };
 
 struct StaticResetRegistrar {

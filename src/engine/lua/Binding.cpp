@@ -221,6 +221,18 @@ int ListClear(lua_State* L) {
     }, nullptr);
 }
 
+// dict:Add(key, value): a new key only, as a dictionary's Add is.
+int DictAdd(lua_State* L) {
+    return ProtectedCall(L, "Dictionary.Add", [](lua_State* L2, void*) -> int {
+        ContainerBox* b = CheckContainer(L2, 1);
+        if (lua_type(L2, 2) != LUA_TSTRING) throw BindError("keys are strings");
+        if (b->ops->Contains(L2, b->ptr, 2))
+            throw BindError("an item with the key '" + std::string(lua_tostring(L2, 2)) + "' is already there");
+        b->ops->SetKey(L2, b->ptr, lua_tostring(L2, 2), 3);
+        return 0;
+    }, nullptr);
+}
+
 int ListIndex(lua_State* L) {
     auto* b = static_cast<ContainerBox*>(ToBox(L, 1));
     if (lua_isinteger(L, 2)) {
@@ -284,6 +296,7 @@ int DictIndex(lua_State* L) {
         return 1;
     }
     if (!std::strcmp(k, "ContainsKey")) return lua_pushcfunction(L, &ListContains), 1;
+    if (!std::strcmp(k, "Add")) return lua_pushcfunction(L, &DictAdd), 1;
     if (!std::strcmp(k, "Remove")) return lua_pushcfunction(L, &ListRemove), 1;
     if (!std::strcmp(k, "Clear")) return lua_pushcfunction(L, &ListClear), 1;
     return ProtectedCall(L, b->ops->name.c_str(), [](lua_State* L2, void* d) -> int {
@@ -353,8 +366,9 @@ void PushInstanceMembers(lua_State* L, const TypeInfo* t) {
     lua_newtable(L);
     for (auto it = chain.rbegin(); it != chain.rend(); ++it)
         for (auto& m : (*it)->members) {
-            if (m->IsStatic() || m->kind == MemberKind::Meta) continue;
-            if (m->kind == MemberKind::Method) PushMemberClosure(L, m.get());
+            // A raw function reads its own stack, so it serves both obj:F() and Type.F().
+            if ((m->IsStatic() && m->kind != MemberKind::Raw) || m->kind == MemberKind::Meta) continue;
+            if (m->kind == MemberKind::Method || m->kind == MemberKind::Raw) PushMemberClosure(L, m.get());
             else lua_pushlightuserdata(L, m.get());
             lua_setfield(L, -2, m->name.c_str());
         }

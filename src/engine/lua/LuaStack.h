@@ -4,6 +4,7 @@
 //
 //   bool, integers, floats, enums        Lua booleans, integers, numbers (enums as integers)
 //   std::string, std::string_view        strings (nil reads as "")
+//   NullableString                       strings; none is nil both ways
 //   Bytes (std::vector<uint8_t>), span   Lua strings
 //   value types (vectors, Color, ...)    userdata holding the value; T& and T* write it in place
 //   exported classes                     userdata boxes with identity; T*, T&, std::shared_ptr<T>
@@ -29,6 +30,7 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include "engine/core/NullableString.h"
 #include "engine/graphics/Color.h"
 #include "engine/lua/Delegate.h"
 #include "engine/lua/LuaError.h"
@@ -94,7 +96,8 @@ template <class T, std::size_t N> struct IsSpan<std::span<T, N>> : std::true_typ
 template <class T>
 constexpr bool kIsBytes = std::is_same_v<T, Bytes>;
 template <class T>
-constexpr bool kIsString = std::is_same_v<T, std::string> || std::is_same_v<T, std::string_view>;
+constexpr bool kIsString = std::is_same_v<T, std::string> || std::is_same_v<T, std::string_view> ||
+                          std::is_same_v<T, NullableString>;
 template <class T>
 constexpr bool kIsSpecial = kIsString<T> || IsVector<T>::value || IsStdArray<T>::value || IsMap<T>::value || IsFunction<T>::value ||
                             IsDelegate<T>::value || IsOptional<T>::value || IsShared<T>::value ||
@@ -260,6 +263,19 @@ struct Stack<std::string> {
     }
     static void Push(lua_State* L, const std::string& v) { lua_pushlstring(L, v.data(), v.size()); }
     static std::string Name() { return "string"; }
+};
+template <>
+struct Stack<NullableString> {
+    static bool Is(lua_State* L, int i) { return Stack<std::string>::Is(L, i); }
+    static NullableString Get(lua_State* L, int i) {
+        if (lua_isnoneornil(L, i)) return {};
+        return NullableString(Stack<std::string>::Get(L, i));
+    }
+    static void Push(lua_State* L, const NullableString& v) {
+        if (v.IsNull()) lua_pushnil(L);
+        else lua_pushlstring(L, v.data(), v.size());
+    }
+    static std::string Name() { return "string?"; }
 };
 template <>
 struct Stack<std::string_view> {

@@ -25,6 +25,17 @@ local function Play()
     Content.Update(Say)
     Say("the content archive says: %s", (Content.ReadText("demo/extra.ab", "welcome"):gsub("%s+$", "")))
 
+    -- Every click sound goes through the one hook; the demo's button asks for the click event.
+    FmodUtil.LoadBank("UI", true)
+    MainLua.UIClickSound = function(sound) FmodUtil.PlayOneShot(sound, 1, Engine.Vector3.zero) end
+    local clicked
+    UIEventListener.Get(Engine.GameObject.Find("DemoButton"), "event:/UI/Click").onClick = function()
+        clicked = Engine.Time.realtimeSinceStartup
+    end
+    Say("tap the button")
+    Steps.WaitUntil("the button's click", function() return clicked end, 5)
+    Say("button clicked at %.2f s", clicked)
+
     Progress(60, "Connecting to the game server")
     -- The server list has a backup form on the backup host, like every root.
     local list = Content.FetchText(FirstUtil.ServerlistUrl)

@@ -121,6 +121,21 @@ KZ9_LUA_EXPORTS(EngineScene) {
                     .Method("StopAllCoroutines", &Component::StopAllRoutines);
     AddLookups<Component>(comp, &ObjectOfComponent);
 
+    // A started routine as scripts see it: poll isDone (from a Lua coroutine, yielding between
+    // polls); error is the message of an exception that ended it, nil otherwise.
+    x.Class<RoutineState>("Engine.Coroutine")
+        .Property("isDone", [](const RoutineState& r) { return r.done || r.stopped; })
+        .Property("error", [](const RoutineState& r) -> std::optional<std::string> {
+            if (!r.error) return std::nullopt;
+            try {
+                std::rethrow_exception(r.error);
+            } catch (const std::exception& e) {
+                return std::string(e.what());
+            } catch (...) {
+                return std::string("unknown error");
+            }
+        });
+
     x.Class<Transform>("Engine.Transform")
         .Base<Component>()
         .Property("position", &Transform::position, &Transform::set_position)
