@@ -28,7 +28,7 @@ namespace {
 
 // The handler is a copy: it may replace itself while it runs.
 template <class R>
-void Deliver(const std::function<void(std::shared_ptr<R>)> handler, const std::string& type, const std::string& data) {
+void Deliver(std::function<void(std::shared_ptr<R>)> handler, const std::string& type, const std::string& data) {
     std::shared_ptr<R> record;
     try {
         record = std::make_shared<R>(FromJson<R>(data));
@@ -51,7 +51,10 @@ void TPNSMessageReceiver::Trigger(const std::string& jsonStr) {
         return;
     }
     [&]<std::size_t... I>(std::index_sequence<I...>) {
-        ((msg.Type == EventType(I) && std::get<I>(slots_) ? (Deliver(HandlerAt<I>(std::get<I>(slots_)), msg.Type, msg.Data), 0) : 0), ...);
+        auto one = [&](const auto& handler, std::size_t slot) {
+            if (handler && msg.Type == EventType(slot)) Deliver(handler, msg.Type, msg.Data);
+        };
+        (one(std::get<I>(slots_), I), ...);
     }(std::make_index_sequence<kSlotCount>{});
 }
 
