@@ -28,7 +28,8 @@ std::string CompositeFormat(std::string_view format, const std::vector<std::stri
         std::size_t index = 0;
         bool digits = false;
         while (j < format.size() && std::isdigit(static_cast<unsigned char>(format[j]))) {
-            index = index * 10 + static_cast<std::size_t>(format[j] - '0');
+            // Saturates past the argument count, so a long index never wraps onto an argument.
+            if (index <= args.size()) index = index * 10 + static_cast<std::size_t>(format[j] - '0');
             digits = true;
             ++j;
         }

@@ -1,5 +1,7 @@
 #include "startup/Log.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <ctime>
@@ -146,6 +148,10 @@ void Log::Exception(const std::string& text, const std::string& stack) {
 bool Log::IsDevelopmentBuild() { return engine::Device::Profile().developmentBuild; }
 
 std::string Log::OpenFileDate() { return gFile ? gFileDate : std::string(); }
+
+void Log::Flush() {
+    if (gFile && std::fflush(gFile) == 0) ::fsync(::fileno(gFile));
+}
 
 void Log::ResetStatics() {
     CloseFile();

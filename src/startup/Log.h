@@ -40,6 +40,8 @@ struct Log {
 
     // The open file's date as yyyyMMdd, "" when no file is open.
     static std::string OpenFileDate();
+    // Writes the day's file through to the disk (before the process is ended at once).
+    static void Flush();
     // Closes the day's file and restores the defaults above (tests, a new writable folder).
     static void ResetStatics();
     // Local wall time; tests replace it to step through days.

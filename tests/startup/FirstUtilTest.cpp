@@ -57,6 +57,9 @@ TEST(FirstUtilFormat, PlaceholdersBracesAndMissingArguments) {
         {"{0:F1}MB", {"12.5"}, "12.5MB"},
         {"{2} stays", {"a"}, "{2} stays"},
         {"open { brace", {"a"}, "open { brace"},
+        // An index too long for any argument stays as written; it never wraps onto one.
+        {"{18446744073709551616}", {"a"}, "{18446744073709551616}"},
+        {"{36893488147419103232}|{00000000000000000000001}", {"a", "b"}, "{36893488147419103232}|b"},
     };
     for (const auto& c : cases) EXPECT_EQ(CompositeFormat(c.format, c.args), c.out) << c.format;
 }

@@ -6,11 +6,11 @@
 #include <array>
 #include <cctype>
 #include <filesystem>
-#include <limits>
 
 #include "engine/assets/ArchiveMask.h"
 #include "engine/assets/Picture.h"
 #include "engine/assets/Template.h"
+#include "engine/assets/ZipEntryReader.h"
 #include "engine/console/Console.h"
 
 namespace kz9::engine {
@@ -162,23 +162,9 @@ std::optional<std::vector<std::uint8_t>> AssetArchive::ReadBytes(const std::stri
         Fail("archive '" + this->name() + "' is unloaded");
         return std::nullopt;
     }
-    zip_file_t* f = zip_fopen(zip_, info->entry.c_str(), 0);
-    if (!f) {
-        Fail("cannot read '" + info->entry + "' in archive '" + this->name() + "': " + zip_strerror(zip_));
-        return std::nullopt;
-    }
-    std::vector<std::uint8_t> out;
-    out.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(info->size, std::numeric_limits<std::uint32_t>::max())));
-    std::uint8_t buf[65536];
-    zip_int64_t n;
-    while ((n = zip_fread(f, buf, sizeof buf)) > 0) out.insert(out.end(), buf, buf + n);
-    bool bad = n < 0;
-    std::string why = bad ? zip_file_strerror(f) : "";
-    zip_fclose(f);
-    if (bad) {
-        Fail("cannot read '" + info->entry + "' in archive '" + this->name() + "': " + why);
-        return std::nullopt;
-    }
+    std::string why;
+    auto out = ZipEntryReader::Read(zip_, info->entry, &why);
+    if (!out) Fail("cannot read '" + info->entry + "' in archive '" + this->name() + "': " + why);
     return out;
 }
 

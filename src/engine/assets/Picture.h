@@ -1,5 +1,7 @@
 #pragma once
-// A decoded picture: 8-bit RGBA pixels, rows from the top. Decodes PNG and JPEG.
+// A decoded picture: 8-bit RGBA pixels, rows from the top. Decodes PNG (libpng) and JPEG
+// (libjpeg-turbo); a picture above the pixel budget (build setting assets.maxPicturePixels) is refused
+// from its header, before any pixel is decoded.
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -16,9 +18,12 @@ public:
     std::string TypeName() const override { return "Picture"; }
     AssetKind kind() const override { return AssetKind::Picture; }
 
-    // Null with `error` set when the bytes are not a picture this build can read.
+    // Null with `error` set when the bytes are not a picture this build can read, or the picture is
+    // above the pixel budget (also written to the console's warning channel).
     static std::shared_ptr<Picture> Decode(std::span<const std::uint8_t> bytes, std::string name = {},
                                            std::string* error = nullptr);
+
+    static long long PixelBudget();
 
     int width() const { return width_; }
     int height() const { return height_; }

@@ -2,6 +2,8 @@
 
 #include <boost/json.hpp>
 
+#include <cmath>
+#include <limits>
 #include <stdexcept>
 
 #include "engine/assets/TemplateRegistry.h"
@@ -21,10 +23,11 @@ namespace {
     throw std::runtime_error("template '" + tmpl + "': " + path + ": " + what);
 }
 
+// Numbers a float holds: a template's numbers come from downloaded archives.
 bool IsVec(const json::value& v, std::size_t n) {
     if (!v.is_array() || v.as_array().size() != n) return false;
     for (auto& e : v.as_array())
-        if (!e.is_number()) return false;
+        if (!e.is_number() || !(std::fabs(e.to_number<double>()) <= std::numeric_limits<float>::max())) return false;
     return true;
 }
 

@@ -185,7 +185,13 @@ glm::mat4 Transform::localToWorldMatrix() const {
     return worldCache_;
 }
 
-glm::mat4 Transform::worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
+glm::mat4 Transform::worldToLocalMatrix() const {
+    if (inverseVersion_ != localVersion_) {
+        inverseCache_ = glm::inverse(localToWorldMatrix());
+        inverseVersion_ = localVersion_;
+    }
+    return inverseCache_;
+}
 
 glm::vec3 Transform::position() const { return glm::vec3(localToWorldMatrix()[3]); }
 

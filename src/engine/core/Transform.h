@@ -84,6 +84,9 @@ private:
     std::vector<Transform*> children_;
     mutable glm::mat4 worldCache_{1.f};
     mutable unsigned long long cacheVersion_ = ~0ull;
+    // The inverse too: cameras and point conversions ask for it many times per frame.
+    mutable glm::mat4 inverseCache_{1.f};
+    mutable unsigned long long inverseVersion_ = ~0ull;
     unsigned long long localVersion_ = 0;
 };
 

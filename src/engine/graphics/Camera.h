@@ -1,6 +1,8 @@
 #pragma once
-// A camera as the host's scenes use it: the UI camera's projection. Nothing is drawn on the desktop
-// layer; the start-up sizes the UI camera to tall screens.
+// A camera: perspective or orthographic projection over the frame (the device profile's screen).
+#include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
+
 #include "engine/core/Component.h"
 
 namespace kz9::engine {
@@ -13,6 +15,22 @@ public:
     bool orthographic = true;
     // Half the height of the view in world units, for an orthographic camera.
     float orthographicSize = 5.f;
+    float fieldOfView = 60.f;  // vertical, degrees
+    float nearClipPlane = 0.3f;
+    float farClipPlane = 1000.f;
+
+    // The size drawn into: the device profile's screen.
+    int pixelWidth() const;
+    int pixelHeight() const;
+    float aspect() const;
+    // World to view space (looking down -z, as clip conventions expect), and the projection.
+    glm::mat4 worldToCameraMatrix() const;
+    glm::mat4 projectionMatrix() const;
+    // Viewport: 0..1 from the bottom left; screen: pixels from the bottom left; z = distance in front.
+    glm::vec3 WorldToViewportPoint(const glm::vec3& world) const;
+    glm::vec3 WorldToScreenPoint(const glm::vec3& world) const;
+    // The world point at view depth z on the ray through a viewport point.
+    glm::vec3 ViewportToWorldPoint(const glm::vec3& viewport) const;
 };
 
 }  // namespace kz9::engine

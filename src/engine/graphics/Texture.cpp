@@ -3,18 +3,16 @@
 #include <algorithm>
 #include <cstring>
 
-// stb is compiled here, file-local, so it cannot clash with other users of it.
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
-#define STBI_ONLY_JPEG
+#include "engine/assets/Picture.h"
+
+// stb_image_write is compiled here, file-local, so it cannot clash with other users of it. Decoding
+// goes through Picture, the one decoder of outside pictures.
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-function"
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 #pragma GCC diagnostic ignored "-Wsign-compare"
-#include <stb_image.h>
 #include <stb_image_write.h>
 #pragma GCC diagnostic pop
 
@@ -29,16 +27,16 @@ void Texture2D::Resize(int width, int height) {
 }
 
 bool Texture2D::LoadImage(const std::uint8_t* data, std::size_t size) {
-    if (!data || size == 0 || size > static_cast<std::size_t>(INT32_MAX)) return false;
-    int w = 0, h = 0, n = 0;
-    stbi_uc* img = stbi_load_from_memory(data, static_cast<int>(size), &w, &h, &n, 4);
-    if (!img) return false;
+    if (!data || size == 0) return false;
+    auto picture = Picture::Decode(std::span<const std::uint8_t>(data, size), name());
+    if (!picture) return false;
+    const int w = picture->width(), h = picture->height();
+    const std::uint8_t* img = picture->pixels().data();
     Resize(w, h);
     // Decoders give top row first; textures keep the bottom row first.
     const std::size_t row = static_cast<std::size_t>(w) * 4;
     for (int y = 0; y < h; ++y)
         std::memcpy(pixels_.data() + static_cast<std::size_t>(h - 1 - y) * row, img + y * row, row);
-    stbi_image_free(img);
     return true;
 }
 

@@ -167,6 +167,7 @@ void EventSystem::UpdateHover(PointerEventData& e, const std::shared_ptr<GameObj
 }
 
 void EventSystem::PointerDown(int id, glm::vec2 pos) {
+    lastPointer_ = pos;
     auto& e = Data(id);
     auto& st = pointers_[id];
     if (st.pressed) PointerUp(id, e.position);  // a lost release: finish the old press first
@@ -221,6 +222,7 @@ void EventSystem::ProcessDrag(PointerEventData& e) {
 }
 
 void EventSystem::PointerMove(int id, glm::vec2 pos) {
+    lastPointer_ = pos;
     auto& e = Data(id);
     e.delta = pos - e.position;
     e.position = pos;

@@ -46,6 +46,8 @@ public:
 
     // ---- queries ----
     std::vector<RaycastResult> RaycastAll(glm::vec2 screenPos) const;
+    // Where the last pointer event happened (the mouse or the latest finger).
+    glm::vec2 pointerPosition() const { return lastPointer_; }
     std::shared_ptr<GameObject> RaycastTop(glm::vec2 screenPos) const;
     bool IsPointerOverGameObject(int pointerId = -1) const;
 
@@ -65,6 +67,7 @@ private:
 
     std::map<int, PointerState> pointers_;
     std::weak_ptr<GameObject> selected_;
+    glm::vec2 lastPointer_{0.f};
 };
 
 }  // namespace kz9::engine

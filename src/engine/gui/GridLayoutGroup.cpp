@@ -7,6 +7,14 @@
 #include "engine/gui/RectTransform.h"
 
 namespace kz9::engine {
+namespace {
+// A cell count from float arithmetic; sizes come from templates, so the quotient may be far beyond
+// int (or NaN) and is clamped before it is converted.
+int CellCount(float cells) {
+    if (!(cells >= 1.f)) return 1;
+    return cells >= static_cast<float>(INT_MAX) ? INT_MAX : static_cast<int>(cells);
+}
+}  // namespace
 
 int GridLayoutGroup::Grid::Column(int i) const {
     int x = startAxis == Axis::Horizontal ? i % cellsPerMainAxis : i / cellsPerMainAxis;
@@ -34,9 +42,9 @@ GridLayoutGroup::Grid GridLayoutGroup::ComputeGrid() const {
         cx = std::max(1, ceilDiv(n, cy));
     } else {
         cx = cellSize.x + spacing.x <= 0 ? INT_MAX
-             : std::max(1, static_cast<int>(std::floor((size.x - padding.horizontal() + spacing.x + 0.001f) / (cellSize.x + spacing.x))));
+             : CellCount(std::floor((size.x - padding.horizontal() + spacing.x + 0.001f) / (cellSize.x + spacing.x)));
         cy = cellSize.y + spacing.y <= 0 ? INT_MAX
-             : std::max(1, static_cast<int>(std::floor((size.y - padding.vertical() + spacing.y + 0.001f) / (cellSize.y + spacing.y))));
+             : CellCount(std::floor((size.y - padding.vertical() + spacing.y + 0.001f) / (cellSize.y + spacing.y)));
     }
     Grid g;
     g.startAxis = startAxis;

@@ -16,8 +16,9 @@ class RectTransform;
 
 struct RectOffset {
     int left = 0, right = 0, top = 0, bottom = 0;
-    int horizontal() const { return left + right; }
-    int vertical() const { return top + bottom; }
+    // Wide sums: paddings near the int limits (from templates or scripts) must not overflow.
+    long long horizontal() const { return static_cast<long long>(left) + right; }
+    long long vertical() const { return static_cast<long long>(top) + bottom; }
 };
 
 class LayoutGroup : public Component, public ICanvasElement {

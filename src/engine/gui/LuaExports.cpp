@@ -332,6 +332,13 @@ KZ9_LUA_EXPORTS(GuiEvents) {
         .Method("SetSelectedGameObject", &EventSystem::SetSelectedGameObject)
         .Method("IsPointerOverGameObject", [](const EventSystem& s) { return s.IsPointerOverGameObject(); })
         .Method("RaycastTop", &EventSystem::RaycastTop);
+    x.Class<RaycastResult>("Engine.EventSystems.RaycastResult")
+        .Field("gameObject", &RaycastResult::gameObject)
+        .Field("screenPosition", &RaycastResult::screenPosition)
+        .Field("worldPosition", &RaycastResult::worldPosition)
+        .Field("sortingOrder", &RaycastResult::sortingOrder)
+        .Field("depth", &RaycastResult::depth)
+        .Property("isValid", &RaycastResult::isValid);
     x.Class<EventTrigger>("Engine.EventSystems.EventTrigger").Base<Component>();
     x.Class<BaseMeshEffect>("Engine.UI.BaseMeshEffect").Base<Component>().Property("graphic", &BaseMeshEffect::graphic);
 }

@@ -4,7 +4,11 @@
 // loudly with the node's path.
 #include <boost/json.hpp>
 
+#include <climits>
+#include <cmath>
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -38,13 +42,21 @@ namespace json = boost::json;
 namespace {
 
 // ---- reading settings ----
+// Template numbers come from downloaded archives: each is range-checked before it is converted.
 float Num(const json::value& v) {
     if (!v.is_number()) throw std::runtime_error("expected a number");
-    return static_cast<float>(v.to_number<double>());
+    double d = v.to_number<double>();
+    if (!(std::fabs(d) <= std::numeric_limits<float>::max())) throw std::runtime_error("number out of range");
+    return static_cast<float>(d);
 }
 int Int(const json::value& v) {
     if (!v.is_number()) throw std::runtime_error("expected an integer");
-    return static_cast<int>(v.to_number<double>());
+    double d = v.is_double() ? v.get_double() : 0;
+    if (v.is_int64() ? v.get_int64() < INT_MIN || v.get_int64() > INT_MAX
+        : v.is_uint64() ? v.get_uint64() > static_cast<std::uint64_t>(INT_MAX)
+                        : !(d > INT_MIN - 1.0 && d < INT_MAX + 1.0))
+        throw std::runtime_error("integer " + json::serialize(v) + " is out of range");
+    return v.is_double() ? static_cast<int>(d) : static_cast<int>(v.to_number<std::int64_t>());
 }
 bool Bool(const json::value& v) {
     if (!v.is_bool()) throw std::runtime_error("expected true or false");
@@ -349,8 +361,10 @@ void RegisterKinds() {
                   {"constraintCount", [&](auto& v) { c->constraintCount = Int(v); }},
                   {"childAlignment", [&](auto& v) { c->childAlignment = Anchor(v); }},
                   {"padding", [&](auto& v) {
-                       auto a = Nums<4>(v);
-                       c->padding = {static_cast<int>(a[0]), static_cast<int>(a[1]), static_cast<int>(a[2]), static_cast<int>(a[3])};
+                       if (!v.is_array() || v.get_array().size() != 4)
+                           throw std::runtime_error("expected an array of 4 integers");
+                       auto& a = v.get_array();
+                       c->padding = {Int(a[0]), Int(a[1]), Int(a[2]), Int(a[3])};
                    }}});
     });
     TemplateRegistry::Register("EventSystem", [](GameObject& go, const json::object& s) {

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <string_view>
 
+#include "engine/assets/ZipEntryReader.h"
+
 namespace kz9::engine {
 
 std::optional<JarUrl> ParseJarUrl(const std::string& url) {
@@ -83,22 +85,12 @@ std::optional<std::vector<std::uint8_t>> ReadPackageEntry(const JarUrl& url, std
         if (error) *error = "cannot open package " + url.package;
         return std::nullopt;
     }
+    // "no entry ..." tells an absent entry from an unreadable one (start-up treats them apart).
     std::optional<std::vector<std::uint8_t>> out;
-    zip_stat_t st;
-    zip_stat_init(&st);
-    zip_file_t* f = nullptr;
-    if (zip_stat(z, url.entry.c_str(), 0, &st) == 0 && (f = zip_fopen(z, url.entry.c_str(), 0))) {
-        std::vector<std::uint8_t> bytes;
-        if (st.valid & ZIP_STAT_SIZE) bytes.reserve(st.size);
-        std::uint8_t buf[65536];
-        zip_int64_t n;
-        while ((n = zip_fread(f, buf, sizeof buf)) > 0) bytes.insert(bytes.end(), buf, buf + n);
-        if (n == 0) out = std::move(bytes);
-        else if (error) *error = "cannot read " + url.entry + " in " + url.package + ": " + zip_file_strerror(f);
-        zip_fclose(f);
-    } else if (error) {
-        *error = "no entry " + url.entry + " in " + url.package;
-    }
+    std::string why;
+    if (zip_name_locate(z, url.entry.c_str(), 0) < 0) why = "no entry " + url.entry + " in " + url.package;
+    else if (!(out = ZipEntryReader::Read(z, url.entry, &why))) why = "cannot read " + why + " in " + url.package;
+    if (!out && error) *error = why;
     zip_discard(z);
     return out;
 }

@@ -9,6 +9,9 @@
 #include "engine/assets/AssetArchive.h"
 #include "engine/assets/Picture.h"
 #include "engine/assets/Template.h"
+#include "engine/console/Console.h"
+#include "engine/core/BuildSettings.h"
+#include "engine/web/PackageReader.h"
 #include "support/TempDir.h"
 
 namespace kz9::engine {
@@ -174,6 +177,72 @@ TEST(ArchiveWriter, SameInputSameBytesAndBadNamesRefused) {
     auto e = AssetArchive::OpenMemory(empty.ToBytes());
     ASSERT_TRUE(e);
     EXPECT_TRUE(e->List().empty());
+}
+
+}  // namespace
+}  // namespace kz9::engine
+
+namespace kz9::engine {
+namespace {
+
+// An entry's declared size comes from outside: a size above the limit is refused before anything
+// is reserved, and so is an entry whose bytes run past it. The package reader keeps the same limit.
+class ArchiveEntrySizeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        BuildSettings::Reset();
+        Console::SetEcho(false);
+    }
+    void TearDown() override {
+        BuildSettings::Reset();
+        Console::SetEcho(true);
+    }
+    TempDir dir;
+};
+
+TEST_F(ArchiveEntrySizeTest, AnEntryDeclaringFourGibibytesIsRefused) {
+    // 119 bytes whose one entry, "big.txt", declares 4 GiB.
+    auto bytes = test::ReadBytes(KZ9_SOURCE_DIR "/fuzz/regressions/archive/archive-declares-4gib-entry.zip");
+    for (bool fromFile : {false, true}) {
+        std::string error;
+        auto a = fromFile ? AssetArchive::OpenFile(dir.Write("big.ab", bytes).string(), &error)
+                          : AssetArchive::OpenMemory(bytes, 0, &error);
+        ASSERT_TRUE(a) << error;
+        EXPECT_FALSE(a->ReadBytes("big"));
+        EXPECT_NE(a->lastError().find("big.txt: declares 4294967294 bytes, above the entry size limit of 268435456"),
+                  std::string::npos)
+            << a->lastError();
+        EXPECT_FALSE(a->LoadText("big"));
+    }
+    std::string error;
+    auto package = dir.Write("app.zip", bytes);
+    EXPECT_FALSE(ReadPackageEntry({package.string(), "big.txt"}, &error));
+    EXPECT_NE(error.find("above the entry size limit"), std::string::npos) << error;
+}
+
+TEST_F(ArchiveEntrySizeTest, TheLimitIsASettingAndSmallerEntriesStillRead) {
+    std::vector<std::uint8_t> big(200000, 'a'), small(1000, 'b');  // `big` compresses to a few hundred bytes
+    ArchiveWriter w;
+    w.Add("big.txt", big);
+    w.Add("small.txt", small);
+    auto bytes = w.ToBytes();
+    auto package = dir.Write("app.zip", bytes);
+    BuildSettings::Set("assets.maxEntryBytes", "100000");
+    auto a = AssetArchive::OpenMemory(bytes);
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->ReadBytes("small"), small);
+    EXPECT_FALSE(a->ReadBytes("big"));
+    EXPECT_NE(a->lastError().find("declares 200000 bytes"), std::string::npos) << a->lastError();
+    std::string error;
+    EXPECT_EQ(ReadPackageEntry({package.string(), "small.txt"}, &error), small) << error;
+    EXPECT_FALSE(ReadPackageEntry({package.string(), "big.txt"}, &error));
+    EXPECT_FALSE(ReadPackageEntry({package.string(), "absent.txt"}, &error));
+    EXPECT_EQ(error, "no entry absent.txt in " + package.string());
+    // Under the default limit the whole entry reads, growing past what was reserved from the
+    // compressed size.
+    BuildSettings::Reset();
+    EXPECT_EQ(a->ReadBytes("big"), big);
+    EXPECT_EQ(ReadPackageEntry({package.string(), "big.txt"}, &error), big) << error;
 }
 
 }  // namespace
