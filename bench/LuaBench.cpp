@@ -12,7 +12,7 @@
 #include "engine/lua/LuaCall.h"
 #include "engine/lua/LuaExport.h"
 #include "engine/lua/LuaState.h"
-#include "scripting/CommonVar.h"
+#include "base/CommonVar.h"
 #include "scripting/LuaBehaviour.h"
 #include "scripting/MainLua.h"
 

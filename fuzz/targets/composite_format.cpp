@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "FuzzTarget.h"
-#include "startup/CompositeFormat.h"
+#include "base/CompositeFormat.h"
 
 namespace {
 std::string Undoubled(std::string_view s) {

@@ -21,7 +21,7 @@
 #include "engine/web/PackageReader.h"
 #include "engine/web/WebRequest.h"
 #include "startup/CheckFile.h"
-#include "startup/CompositeFormat.h"
+#include "base/CompositeFormat.h"
 #include "startup/ContentSignature.h"
 #include "startup/FirstResource.h"
 #include "startup/FirstUtil.h"

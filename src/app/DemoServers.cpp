@@ -1,7 +1,5 @@
 #include "app/DemoServers.h"
 
-#include <httplib.h>
-
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -12,17 +10,12 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 namespace kz9::app {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string HostName(const httplib::Request& req) {
-    std::string host = req.get_header_value("Host");
-    if (auto colon = host.rfind(':'); colon != std::string::npos) host.resize(colon);
-    return host;
-}
 
 // The file under `root` that a request path names, or empty when it names none or climbs out.
 fs::path Resolve(const fs::path& root, const std::string& urlPath) {
@@ -79,22 +72,6 @@ std::vector<std::pair<std::string, std::string>> ParseForm(std::string_view body
     return fields;
 }
 
-int FreePort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) throw std::runtime_error("no socket for a free port");
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-        port = ntohs(a.sin_port);
-    ::close(fd);
-    if (port == 0) throw std::runtime_error("no free loopback port");
-    return port;
-}
-
 bool Accepts(int port) {
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
@@ -104,20 +81,6 @@ bool Accepts(int port) {
     bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
     ::close(fd);
     return ok;
-}
-
-template <class Setup>
-int StartServer(httplib::Server& server, std::thread& thread, Setup&& setup) {
-    setup(server);
-    int port = server.bind_to_any_port("127.0.0.1");
-    if (port <= 0) throw std::runtime_error("cannot bind a loopback port");
-    thread = std::thread([&server] { server.listen_after_bind(); });
-    return port;
-}
-
-void StopServer(httplib::Server& server, std::thread& thread) {
-    server.stop();
-    if (thread.joinable()) thread.join();
 }
 
 }  // namespace
@@ -131,28 +94,32 @@ std::string TelemetryPost::Field(const std::string& name) const {
 // ---- embedded content server ----
 
 DemoContentServer::DemoContentServer(fs::path root, bool mainDown)
-    : root_(std::move(root)), mainDown_(mainDown), server_(std::make_unique<httplib::Server>()) {
-    port_ = StartServer(*server_, thread_, [this](httplib::Server& s) {
-        s.Get(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) {
-            ContentHit hit{HostName(req), req.path, 0, 0};
-            fs::path file = Resolve(root_, req.path);
-            if (mainDown_ && hit.host != "cdnres-bak.localhost") {
-                res.status = 503;
-            } else if (file.empty()) {
-                res.status = 404;
-            } else {
-                res.status = 200;
-                res.set_content(ReadAll(file), "application/octet-stream");
-                hit.bytes = res.body.size();
-            }
-            hit.status = res.status;
-            std::lock_guard lock(mutex_);
-            hits_.push_back(std::move(hit));
-        });
+    : root_(std::move(root)), mainDown_(mainDown),
+      server_(std::make_unique<engine::LoopbackHttpServer>(engine::LoopbackHttpOptions{.oneRequestPerConnection = false})) {
+    server_->Fallback([this](const engine::LoopbackRequest& req) -> std::optional<engine::LoopbackReply> {
+        if (req.method != "GET") return engine::StatusReply(405);
+        ContentHit hit{req.HostName(), req.path, 0, 0};
+        fs::path file = Resolve(root_, req.path);
+        engine::LoopbackReply reply;
+        reply.contentType = "application/octet-stream";
+        if (mainDown_ && hit.host != "cdnres-bak.localhost") {
+            reply.status = 503;
+        } else if (file.empty()) {
+            reply.status = 404;
+        } else {
+            reply.body = ReadAll(file);
+            hit.bytes = reply.body.size();
+        }
+        hit.status = reply.status;
+        std::lock_guard lock(mutex_);
+        hits_.push_back(std::move(hit));
+        return reply;
     });
 }
 
-DemoContentServer::~DemoContentServer() { StopServer(*server_, thread_); }
+DemoContentServer::~DemoContentServer() = default;
+
+int DemoContentServer::port() const { return server_->port(); }
 
 std::vector<ContentHit> DemoContentServer::Hits() const {
     std::lock_guard lock(mutex_);
@@ -166,7 +133,7 @@ NginxContentServer::NginxContentServer(const fs::path& root, const fs::path& wor
     const char* binary = fs::exists("/usr/sbin/nginx") ? "/usr/sbin/nginx" : "nginx";
     fs::create_directories(prefix_ / "logs");
     fs::remove(prefix_ / "logs" / "access.log");
-    port_ = FreePort();
+    port_ = engine::FreeLoopbackPort();
     std::ofstream conf(prefix_ / "nginx.conf");
     // As root the workers would otherwise drop to "nobody", who may not read a kept folder.
     if (::geteuid() == 0) conf << "user root;\n";
@@ -232,20 +199,23 @@ std::vector<ContentHit> NginxContentServer::Hits() const {
 
 // ---- telemetry sink ----
 
-TelemetrySink::TelemetrySink() : server_(std::make_unique<httplib::Server>()) {
-    port_ = StartServer(*server_, thread_, [this](httplib::Server& s) {
-        s.Post(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) {
-            TelemetryPost post{req.path, ParseForm(req.body)};
-            {
-                std::lock_guard lock(mutex_);
-                posts_.push_back(std::move(post));
-            }
-            res.set_content("{\"code\":0}", "application/json");
-        });
+TelemetrySink::TelemetrySink()
+    : server_(std::make_unique<engine::LoopbackHttpServer>(engine::LoopbackHttpOptions{.oneRequestPerConnection = false})) {
+    server_->Fallback([this](const engine::LoopbackRequest& req) -> std::optional<engine::LoopbackReply> {
+        if (req.method != "POST") return engine::StatusReply(405);
+        {
+            std::lock_guard lock(mutex_);
+            posts_.push_back({req.path, ParseForm(req.body)});
+        }
+        engine::LoopbackReply reply = engine::StatusReply(200, "{\"code\":0}");
+        reply.contentType = "application/json";
+        return reply;
     });
 }
 
-TelemetrySink::~TelemetrySink() { StopServer(*server_, thread_); }
+TelemetrySink::~TelemetrySink() = default;
+
+int TelemetrySink::port() const { return server_->port(); }
 
 std::vector<TelemetryPost> TelemetrySink::Posts() const {
     std::lock_guard lock(mutex_);

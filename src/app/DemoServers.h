@@ -6,10 +6,9 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
-namespace httplib { class Server; }
+#include "engine/web/LoopbackHttpServer.h"
 
 namespace kz9::app {
 
@@ -28,15 +27,13 @@ class DemoContentServer {
 public:
     DemoContentServer(std::filesystem::path root, bool mainDown);
     ~DemoContentServer();
-    int port() const { return port_; }
+    int port() const;
     std::vector<ContentHit> Hits() const;
 
 private:
     std::filesystem::path root_;
     bool mainDown_;
-    std::unique_ptr<httplib::Server> server_;
-    std::thread thread_;
-    int port_ = 0;
+    std::unique_ptr<engine::LoopbackHttpServer> server_;
     mutable std::mutex mutex_;
     std::vector<ContentHit> hits_;
 };
@@ -67,13 +64,11 @@ class TelemetrySink {
 public:
     TelemetrySink();
     ~TelemetrySink();
-    int port() const { return port_; }
+    int port() const;
     std::vector<TelemetryPost> Posts() const;
 
 private:
-    std::unique_ptr<httplib::Server> server_;
-    std::thread thread_;
-    int port_ = 0;
+    std::unique_ptr<engine::LoopbackHttpServer> server_;
     mutable std::mutex mutex_;
     std::vector<TelemetryPost> posts_;
 };

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "net/CProto.h"
-#include "telemetry/MsgType.h"
+#include "base/MsgType.h"
 
 namespace kz9 {
 

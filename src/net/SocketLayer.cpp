@@ -26,9 +26,9 @@
 
 #include "engine/console/Console.h"
 #include "net/NetIo.h"
-#include "startup/Log.h"
+#include "base/Log.h"
 #include "telemetry/FirstRecordMsg.h"
-#include "telemetry/MsgType.h"
+#include "base/MsgType.h"
 
 namespace kz9 {
 

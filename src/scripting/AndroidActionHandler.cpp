@@ -1,7 +1,7 @@
 #include "scripting/AndroidActionHandler.h"
 
 #include "scripting/MainLua.h"
-#include "startup/Log.h"
+#include "base/Log.h"
 
 namespace kz9 {
 

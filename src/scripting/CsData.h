@@ -10,7 +10,7 @@
 
 #include <glm/glm.hpp>
 
-#include "engine/graphics/Color.h"
+#include "engine/core/Color.h"
 #include "scripting/LuaBehaviour.h"
 
 namespace kz9 {

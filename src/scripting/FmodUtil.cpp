@@ -8,7 +8,7 @@
 #include "engine/core/StaticState.h"
 #include "engine/device/Device.h"
 #include "engine/web/PackageReader.h"
-#include "startup/Log.h"
+#include "base/Log.h"
 
 namespace kz9 {
 namespace fs = std::filesystem;

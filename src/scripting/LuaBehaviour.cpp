@@ -3,7 +3,7 @@
 #include <deque>
 
 #include "engine/lua/LuaCall.h"
-#include "scripting/CommonVar.h"
+#include "base/CommonVar.h"
 #include "scripting/CsData.h"
 #include "scripting/MainLua.h"
 

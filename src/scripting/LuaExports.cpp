@@ -2,7 +2,7 @@
 #include "engine/assets/Asset.h"
 #include "engine/graphics/Font.h"
 #include "engine/lua/LuaExport.h"
-#include "scripting/CommonVar.h"
+#include "base/CommonVar.h"
 #include "scripting/FmodUtil.h"
 #include "scripting/LuaBehaviour.h"
 #include "scripting/MainLua.h"

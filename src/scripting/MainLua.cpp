@@ -6,7 +6,7 @@
 #include "engine/core/Player.h"
 #include "engine/core/StaticState.h"
 #include "engine/lua/LuaCall.h"
-#include "scripting/CommonVar.h"
+#include "base/CommonVar.h"
 
 namespace kz9 {
 

@@ -7,7 +7,7 @@
 #include "startup/FirstResource.h"
 #include "startup/FirstUtil.h"
 #include "startup/GameDefine.h"
-#include "startup/Log.h"
+#include "base/Log.h"
 #include "telemetry/FirstRecordMsg.h"
 
 namespace kz9 {

@@ -11,10 +11,10 @@
 #include "engine/core/Player.h"
 #include "engine/core/StaticState.h"
 #include "engine/device/Device.h"
-#include "startup/CompositeFormat.h"
+#include "base/CompositeFormat.h"
 #include "startup/FileOps.h"
 #include "startup/FirstResource.h"
-#include "startup/Log.h"
+#include "base/Log.h"
 
 namespace kz9 {
 namespace {
@@ -110,12 +110,6 @@ void FirstUtil::InitDataPaths() {
 
 // ---- paths ----
 
-std::string FirstUtil::DataPath(const std::string& part) {
-    const std::string& root = engine::Device::Profile().dataPath;
-    if (root.empty()) return part;
-    if (root.back() == '/') return root + part;
-    return root + "/" + part;
-}
 
 std::string FirstUtil::GetPackagedPathNoTarget() {
     if (packagedNoTarget_.empty())
@@ -147,16 +141,6 @@ std::string FirstUtil::GetPackagedPathABLoadReplace(const std::string& fileName)
 
 // ---- files ----
 
-void FirstUtil::CreateDirectory(const std::string& path) {
-    std::string folder = path;
-    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-    std::error_code ec;
-    if (folder.empty() || fs::is_directory(folder, ec)) return;
-    std::string parent = fs::path(folder).parent_path().string();
-    if (!parent.empty() && parent != folder) CreateDirectory(parent);
-    if (!fs::create_directory(folder, ec) && ec)
-        Log::Debug("创建" + path + "的时候报错了：" + ec.message());
-}
 
 void FirstUtil::CreateFileDirectory(const std::string& path) {
     fs::path parent = fs::path(path).parent_path();

@@ -4,7 +4,7 @@
 #include "engine/assets/ArchiveMask.h"
 #include "engine/assets/Crc32.h"
 #include "startup/FirstUtil.h"
-#include "startup/Log.h"
+#include "base/Log.h"
 
 namespace kz9 {
 

@@ -5,7 +5,7 @@
 #include "engine/core/BuildSettings.h"
 #include "engine/device/Device.h"
 #include "startup/FirstUtil.h"
-#include "startup/Log.h"
+#include "base/Log.h"
 #include "telemetry/FirstRecordMsg.h"
 
 namespace kz9 {

@@ -9,10 +9,10 @@
 #include "engine/web/WebRequest.h"
 #include "scripting/MainLua.h"
 #include "startup/FirstUtil.h"
-#include "startup/Log.h"
+#include "base/Log.h"
 #include "startup/UpdateWork.h"
 #include "telemetry/FirstRecordMsg.h"
-#include "telemetry/MsgType.h"
+#include "base/MsgType.h"
 
 namespace kz9 {
 namespace {

@@ -13,7 +13,7 @@
 #include "startup/FirstUtil.h"
 #include "startup/UpdateWork.h"
 #include "telemetry/FirstRecordMsg.h"
-#include "telemetry/MsgType.h"
+#include "base/MsgType.h"
 
 namespace fs = std::filesystem;
 

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <string>
 
+#include "base/CompositeFormat.h"
 #include "engine/console/Console.h"
-#include "startup/CompositeFormat.h"
 #include "startup/FirstResource.h"
 #include "startup/FirstUtil.h"
 #include "startup/UpdateWork.h"

@@ -6,7 +6,7 @@
 #include "startup/FileOps.h"
 #include "startup/FirstUtil.h"
 #include "startup/GameDefine.h"
-#include "telemetry/MsgType.h"
+#include "base/MsgType.h"
 
 namespace kz9 {
 namespace {

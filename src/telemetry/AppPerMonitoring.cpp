@@ -12,7 +12,7 @@
 #include "engine/console/Console.h"
 #include "engine/core/BuildSettings.h"
 #include "engine/core/StaticState.h"
-#include "startup/FirstUtil.h"
+#include "base/FirstUtilState.h"
 #include "telemetry/FirstRecordMsg.h"
 #include "telemetry/TelemetryClock.h"
 
@@ -263,8 +263,8 @@ void AppPerMonitoring::Run() {
     auto job = std::make_shared<Job>();
     job->body = PostUri();
     job->self = *this;
-    job->apmHost = FirstUtil::apmHost;
-    job->apmDnsIp = FirstUtil::apmDnsIp;
+    job->apmHost = FirstUtilState::apmHost;
+    job->apmDnsIp = FirstUtilState::apmDnsIp;
     if (!job->self.onBack) job->self.onBack = &FirstRecordMsg::APMBack;
     Worker::Get().Post([job] { Execute(*job); });
 }
@@ -303,7 +303,7 @@ PostResult AppPerMonitoring::Commit(const std::string& body, const std::string& 
 }
 
 std::string AppPerMonitoring::DnsRetryGet(const std::string& hostName) const {
-    const std::string& base = snapshot_ ? dnsBase_ : FirstUtil::apmDnsIp;
+    const std::string& base = snapshot_ ? dnsBase_ : FirstUtilState::apmDnsIp;
     if (base.empty()) return "0";
     if (hostName.size() < 2) return "0";
     Request rq;

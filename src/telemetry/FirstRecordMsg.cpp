@@ -14,8 +14,8 @@
 #include "engine/core/StaticState.h"
 #include "engine/device/Device.h"
 #include "engine/store/Prefs.h"
-#include "startup/FirstUtil.h"
-#include "startup/Log.h"
+#include "base/FirstUtilState.h"
+#include "base/Log.h"
 #include "telemetry/AppPerMonitoring.h"
 
 namespace kz9 {
@@ -136,7 +136,7 @@ void FirstRecordMsg::Init() {
 }
 
 void FirstRecordMsg::SetRecordUrl() {
-    if (FirstUtil::DefaultLang == "tw") Record_Url = AlternativeRecordUrl();
+    if (FirstUtilState::DefaultLang == "tw") Record_Url = AlternativeRecordUrl();
 }
 
 void FirstRecordMsg::SetTestApmUrl() { Record_Url = AlternativeRecordUrl(); }

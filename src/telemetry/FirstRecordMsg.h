@@ -10,7 +10,7 @@
 #include <map>
 #include <string>
 
-#include "telemetry/MsgType.h"
+#include "base/MsgType.h"
 
 namespace kz9 {
 

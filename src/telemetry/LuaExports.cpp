@@ -3,7 +3,7 @@
 #include "engine/lua/LuaExport.h"
 #include "telemetry/AppPerMonitoring.h"
 #include "telemetry/FirstRecordMsg.h"
-#include "telemetry/MsgType.h"
+#include "base/MsgType.h"
 #include "telemetry/NewerEventId.h"
 #include "telemetry/NewerEventMgr.h"
 

@@ -5,7 +5,7 @@
 #include "engine/core/BuildSettings.h"
 #include "engine/core/StaticState.h"
 #include "engine/web/WebRequest.h"
-#include "startup/FirstUtil.h"
+#include "base/FirstUtilState.h"
 #include "telemetry/TelemetryClock.h"
 
 namespace kz9 {
@@ -68,8 +68,8 @@ NewerEventMgr::Form NewerEventMgr::BuildForm(int eventId, long long time) {
 
 void NewerEventMgr::Send(int eventId) {
     Form form = BuildForm(eventId, TelemetryClock::UnixSeconds());
-    if (FirstUtil::eventUrl.empty() || FirstUtil::IsShenHe) return;
-    engine::WebRequest::SendForm(FirstUtil::eventUrl, form);
+    if (FirstUtilState::eventUrl.empty() || FirstUtilState::IsShenHe) return;
+    engine::WebRequest::SendForm(FirstUtilState::eventUrl, form);
 }
 
 void NewerEventMgr::FindRegionName(const std::string& serverListUrl) {

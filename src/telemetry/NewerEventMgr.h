@@ -1,6 +1,6 @@
 #pragma once
 // Newcomer funnel events, posted fire-and-forget as signed forms to the event endpoint
-// (FirstUtil::eventUrl). The scripts fill the server, role and account fields after login.
+// (FirstUtilState::eventUrl). The scripts fill the server, role and account fields after login.
 #include <string>
 #include <utility>
 #include <vector>

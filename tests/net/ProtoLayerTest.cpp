@@ -6,7 +6,7 @@
 #include "net/NetFixture.h"
 #include "net/ProtoLayer.h"
 #include "support/GameTestServer.h"
-#include "telemetry/MsgType.h"
+#include "base/MsgType.h"
 
 namespace kz9 {
 namespace {

@@ -19,7 +19,7 @@
 #include "startup/FirstUtil.h"
 #include "support/GameTestServer.h"
 #include "support/HttpTestServer.h"
-#include "telemetry/MsgType.h"
+#include "base/MsgType.h"
 
 namespace kz9 {
 namespace {

@@ -4,7 +4,7 @@
 #include "engine/assets/Asset.h"
 #include "engine/lua/LuaCall.h"
 #include "engine/lua/LuaExport.h"
-#include "scripting/CommonVar.h"
+#include "base/CommonVar.h"
 #include "scripting/CsData.h"
 #include "scripting/LuaBehaviour.h"
 #include "scripting/MainLua.h"

@@ -5,7 +5,7 @@
 #include "engine/assets/Asset.h"
 #include "engine/lua/LuaCall.h"
 #include "engine/lua/LuaError.h"
-#include "scripting/CommonVar.h"
+#include "base/CommonVar.h"
 #include "scripting/MainLua.h"
 #include "support/EngineTest.h"
 

@@ -10,7 +10,7 @@
 #include "engine/console/Console.h"
 #include "startup/StartupFilesFixture.h"
 #include "telemetry/FirstRecordMsg.h"
-#include "telemetry/MsgType.h"
+#include "base/MsgType.h"
 
 namespace kz9::test {
 namespace {

@@ -15,7 +15,7 @@
 #include "engine/core/Clock.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Player.h"
-#include "startup/CompositeFormat.h"
+#include "base/CompositeFormat.h"
 #include "startup/FirstResource.h"
 #include "startup/StartupFilesFixture.h"
 

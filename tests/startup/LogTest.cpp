@@ -1,4 +1,4 @@
-#include "startup/Log.h"
+#include "base/Log.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -3,7 +3,6 @@
 // (port 80 for the proxy of the name-resolution retry), a server that never answers, and waiting on
 // the post worker while the frame loop runs.
 #include <gtest/gtest.h>
-#include <httplib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -11,11 +10,15 @@
 #include <arpa/inet.h>
 #include <chrono>
 #include <functional>
-#include <mutex>
+#include <memory>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include "engine/web/LoopbackHttpServer.h"
 
 namespace kz9::test {
 
@@ -58,53 +61,35 @@ inline std::string FieldOf(const Fields& f, const std::string& key) {
     return "<absent>";
 }
 
-// A loopback server on a chosen port (0 = any) that records every request's target, Host and body.
+// A loopback server on a chosen port (0 = any) that records every request's target, Host and body
+// and answers `status`; ok() is false when the port could not be bound.
 class CaptureServer {
 public:
     struct Seen {
         std::string method, target, host, body;
     };
     explicit CaptureServer(int port = 0, int status = 200) {
-        auto record = [this, status](const httplib::Request& rq, httplib::Response& res) {
-            {
-                std::lock_guard lock(mutex_);
-                seen_.push_back({rq.method, rq.target, rq.get_header_value("Host"), rq.body});
-            }
-            res.status = status;
-            res.set_content("ok", "text/plain");
-        };
-        server_.Get(".*", record);
-        server_.Post(".*", record);
-        if (port == 0) {
-            port_ = server_.bind_to_any_port("127.0.0.1");
-        } else if (server_.bind_to_port("127.0.0.1", port)) {
-            port_ = port;
+        try {
+            server_ = std::make_unique<engine::LoopbackHttpServer>(engine::LoopbackHttpOptions{.port = port});
+        } catch (const std::runtime_error&) {
+            return;
         }
-        if (port_ <= 0) return;
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        for (int i = 0; i < 5000 && !server_.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        server_->Fallback([status](const engine::LoopbackRequest&) {
+            return std::optional(engine::StatusReply(status, "ok"));
+        });
     }
-    ~CaptureServer() {
-        server_.stop();
-        if (thread_.joinable()) thread_.join();
-    }
-    bool ok() const { return port_ > 0; }
-    int port() const { return port_; }
+    bool ok() const { return server_ != nullptr; }
+    int port() const { return server_ ? server_->port() : -1; }
     std::vector<Seen> Requests() const {
-        std::lock_guard lock(mutex_);
-        return seen_;
+        std::vector<Seen> seen;
+        if (server_)
+            for (auto& r : server_->Requests()) seen.push_back({r.method, r.target, r.Header("Host"), r.body});
+        return seen;
     }
-    std::size_t Count() const {
-        std::lock_guard lock(mutex_);
-        return seen_.size();
-    }
+    std::size_t Count() const { return server_ ? server_->RequestCount() : 0; }
 
 private:
-    httplib::Server server_;
-    std::thread thread_;
-    int port_ = -1;
-    mutable std::mutex mutex_;
-    std::vector<Seen> seen_;
+    std::unique_ptr<engine::LoopbackHttpServer> server_;
 };
 
 // A loopback port that accepts connections (the kernel completes them) and never answers.

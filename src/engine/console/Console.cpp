@@ -4,6 +4,7 @@
 #include <deque>
 #include <utility>
 
+#include "engine/core/Diagnostics.h"
 #include "engine/core/StaticState.h"
 
 namespace kz9::engine {
@@ -128,5 +129,16 @@ void Console::RemoveSink(int token) {
 
 // Kept lines only; echo settings and sinks belong to whoever set them.
 KZ9_STATIC_RESET(Console) { Console::Clear(); }
+
+namespace {
+// The core reports through the console once it is linked in.
+void FromCore(diagnostics::Level level, const std::string& text, const std::string& stack) {
+    static constexpr LogChannel channels[] = {LogChannel::Warning, LogChannel::Error, LogChannel::Exception};
+    Console::Write(channels[static_cast<int>(level)], text, stack);
+}
+struct CoreSink {
+    CoreSink() { diagnostics::SetSink(&FromCore); }
+} coreSink;
+}  // namespace
 
 }  // namespace kz9::engine

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "engine/console/Console.h"
+#include "engine/core/Diagnostics.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/LifeMoments.h"
 #include "engine/core/Player.h"
@@ -48,7 +48,7 @@ bool Component::isActiveAndEnabled() const {
 
 RoutineHandle Component::StartRoutine(Routine routine) {
     if (IsDestroyed() || !gameObject_ || !gameObject_->activeInHierarchy_) {
-        Console::Error("Routine not started: " + TypeName() +
+        diagnostics::Error("Routine not started: " + TypeName() +
                        (IsDestroyed() ? " was destroyed" : " is on an inactive object"));
         auto stopped = std::make_shared<RoutineState>();
         stopped->stopped = true;
@@ -100,11 +100,11 @@ void LifeMoments::Report(const std::exception& e, const char* where) {
         p->ReportException(e, where);
         return;
     }
-    Console::Exception(std::string(where) + ": " + e.what());
+    diagnostics::Exception(std::string(where) + ": " + e.what());
 }
 
 void LifeMoments::ReportUnknown(const char* where) {
-    Console::Exception(std::string(where) + ": unknown exception");
+    diagnostics::Exception(std::string(where) + ": unknown exception");
 }
 
 }  // namespace kz9::engine

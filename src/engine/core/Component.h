@@ -9,6 +9,7 @@
 
 #include "engine/core/Object.h"
 #include "engine/core/Routine.h"
+#include "engine/core/FieldTable.h"
 
 namespace kz9::engine {
 
@@ -82,5 +83,7 @@ private:
     int behaviourSlot_ = -1;      // index in the Player's update list, -1 when not listed
     std::vector<RoutineHandle> routines_;  // running routines owned here (pruned as they end)
 };
+
+KZ9_FIELDS(Component, void, Prop("enabled", &Component::enabled, &Component::set_enabled))
 
 }  // namespace kz9::engine

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "engine/console/Console.h"
+#include "engine/core/Diagnostics.h"
 #include "engine/core/LifeMoments.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
@@ -125,7 +125,7 @@ void GameObject::AddComponentInstance(const std::shared_ptr<Component>& c) {
 void GameObject::RemoveComponent(const std::shared_ptr<Component>& c) {
     if (!c || c->gameObject_.get() != this) return;
     if (c == transform_) {
-        Console::Error("RemoveComponent: the Transform of " + name_ + " cannot be removed");
+        diagnostics::Error("RemoveComponent: the Transform of " + name_ + " cannot be removed");
         return;
     }
     World::Current().Destroy(c);

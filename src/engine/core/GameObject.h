@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/core/FieldTable.h"
 #include "engine/core/Object.h"
 
 namespace kz9::engine {
@@ -130,5 +131,13 @@ private:
     int layer_ = 0;
     bool pendingDestroy_ = false;
 };
+
+// The active flag is no cloned field: a copy is built inactive and takes the source's flags once
+// it is complete.
+KZ9_FIELDS(GameObject, void,
+    Prop("activeSelf", &GameObject::activeSelf),
+    Prop("activeInHierarchy", &GameObject::activeInHierarchy),
+    Prop("layer", &GameObject::layer, &GameObject::set_layer),
+    Field("tag", &GameObject::tag))
 
 }  // namespace kz9::engine

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "engine/console/Console.h"
+#include "engine/core/Diagnostics.h"
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/LifeMoments.h"
@@ -292,7 +292,7 @@ void Player::DeliverMessages() {
     for (auto& msg : due) {
         auto go = GameObject::Find(msg.object);
         if (!go) {
-            Console::Warning("SendMessage: no active object named \"" + msg.object + "\" for " + msg.method);
+            diagnostics::Warning("SendMessage: no active object named \"" + msg.object + "\" for " + msg.method);
             continue;
         }
         bool received = false;
@@ -301,7 +301,7 @@ void Player::DeliverMessages() {
             LifeMoments::Guard("SendMessage", [&] { received |= c->ReceiveMessage(msg.method, msg.arg); });
         }
         if (!received)
-            Console::Warning("SendMessage: " + msg.method + " has no receiver on \"" + msg.object + "\"");
+            diagnostics::Warning("SendMessage: " + msg.method + " has no receiver on \"" + msg.object + "\"");
     }
 }
 
@@ -309,7 +309,7 @@ void Player::ReportException(const std::exception& e, const char* where) {
     std::string what = e.what();
     auto nl = what.find('\n');
     std::string text = std::string(where) + ": " + what.substr(0, nl);
-    Console::Exception(text, nl == std::string::npos ? std::string() : what.substr(nl + 1));
+    diagnostics::Exception(text, nl == std::string::npos ? std::string() : what.substr(nl + 1));
 }
 
 // ---- behaviours ----
@@ -397,7 +397,7 @@ void Player::Finish(const RoutineHandle& s) {
     } catch (const std::exception& e) {
         ReportException(e, "routine");
     } catch (...) {
-        Console::Exception("routine: unknown exception");
+        diagnostics::Exception("routine: unknown exception");
     }
 }
 

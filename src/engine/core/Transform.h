@@ -9,6 +9,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/core/Component.h"
+#include "engine/core/FieldTable.h"
 
 namespace kz9::engine {
 
@@ -89,6 +90,24 @@ private:
     mutable unsigned long long inverseVersion_ = ~0ull;
     unsigned long long localVersion_ = 0;
 };
+
+// Templates place a node through its "transform" settings ("position", "rotation", "scale"), not
+// these names; the clone copies the local pose. Relations (parent, root) are no fields.
+KZ9_FIELDS(Transform, void,
+    Prop("position", &Transform::position, &Transform::set_position, kFieldNoTemplate | kFieldNoClone),
+    Prop("localPosition", &Transform::localPosition, &Transform::set_localPosition, kFieldNoTemplate),
+    Prop("rotation", &Transform::rotation, &Transform::set_rotation, kFieldNoTemplate | kFieldNoClone),
+    Prop("localRotation", &Transform::localRotation, &Transform::set_localRotation, kFieldNoTemplate),
+    Prop("eulerAngles", &Transform::eulerAngles, &Transform::set_eulerAngles, kFieldNoTemplate | kFieldNoClone),
+    Prop("localEulerAngles", &Transform::localEulerAngles, &Transform::set_localEulerAngles,
+         kFieldNoTemplate | kFieldNoClone),
+    Prop("localScale", &Transform::localScale, &Transform::set_localScale, kFieldNoTemplate),
+    Prop("lossyScale", &Transform::lossyScale),
+    Prop("localToWorldMatrix", &Transform::localToWorldMatrix),
+    Prop("worldToLocalMatrix", &Transform::worldToLocalMatrix),
+    Prop("forward", &Transform::forward),
+    Prop("up", &Transform::up),
+    Prop("right", &Transform::right))
 
 // Conversions with the engine's Euler order (degrees; Z, then X, then Y).
 glm::quat QuatFromEuler(const glm::vec3& degrees);

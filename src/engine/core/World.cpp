@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "engine/console/Console.h"
+#include "engine/core/Diagnostics.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/LifeMoments.h"
 #include "engine/core/Player.h"
@@ -68,7 +68,7 @@ void World::Destroy(const std::shared_ptr<GameObject>& go) {
 void World::Destroy(const std::shared_ptr<Component>& c) {
     if (!c || c->IsDestroyed() || c->pendingDestroy_) return;
     if (c->gameObject_ && c.get() == c->gameObject_->transform_.get()) {
-        Console::Error("Destroy: a Transform cannot be destroyed; destroy its GameObject instead");
+        diagnostics::Error("Destroy: a Transform cannot be destroyed; destroy its GameObject instead");
         return;
     }
     c->pendingDestroy_ = true;
@@ -106,7 +106,7 @@ void World::DestroyNow(Component& c) {
     auto keep = c.shared_from_this();
     GameObject* go = c.gameObject_.get();
     if (go && &c == go->transform_.get()) {
-        Console::Error("DestroyImmediate: a Transform cannot be destroyed; destroy its GameObject instead");
+        diagnostics::Error("DestroyImmediate: a Transform cannot be destroyed; destroy its GameObject instead");
         return;
     }
     LifeMoments::DisableIfNeeded(c);

@@ -4,6 +4,7 @@
 #include <glm/vec3.hpp>
 
 #include "engine/core/Component.h"
+#include "engine/core/FieldTable.h"
 
 namespace kz9::engine {
 
@@ -32,5 +33,16 @@ public:
     // The world point at view depth z on the ray through a viewport point.
     glm::vec3 ViewportToWorldPoint(const glm::vec3& viewport) const;
 };
+KZ9_FIELDS(Camera, void,
+    Field("orthographic", &Camera::orthographic),
+    Field("orthographicSize", &Camera::orthographicSize),
+    Field("fieldOfView", &Camera::fieldOfView),
+    Field("nearClipPlane", &Camera::nearClipPlane),
+    Field("farClipPlane", &Camera::farClipPlane),
+    Prop("pixelWidth", &Camera::pixelWidth),
+    Prop("pixelHeight", &Camera::pixelHeight),
+    Prop("aspect", &Camera::aspect),
+    Prop("worldToCameraMatrix", &Camera::worldToCameraMatrix),
+    Prop("projectionMatrix", &Camera::projectionMatrix))
 
 }  // namespace kz9::engine

@@ -12,7 +12,7 @@
 #include <glm/vec4.hpp>
 
 #include "engine/core/Object.h"
-#include "engine/graphics/Color.h"
+#include "engine/core/Color.h"
 
 namespace kz9::engine {
 

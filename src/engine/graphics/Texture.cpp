@@ -33,7 +33,7 @@ bool Texture2D::LoadImage(const std::uint8_t* data, std::size_t size) {
     const int w = picture->width(), h = picture->height();
     const std::uint8_t* img = picture->pixels().data();
     Resize(w, h);
-    // Decoders give top row first; textures keep the bottom row first.
+    // Pictures keep the top row first; textures keep the bottom row first.
     const std::size_t row = static_cast<std::size_t>(w) * 4;
     for (int y = 0; y < h; ++y)
         std::memcpy(pixels_.data() + static_cast<std::size_t>(h - 1 - y) * row, img + y * row, row);

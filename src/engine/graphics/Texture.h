@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/core/Object.h"
-#include "engine/graphics/Color.h"
+#include "engine/core/Color.h"
 
 namespace kz9::engine {
 

@@ -2,6 +2,7 @@
 // A button: its click event fires on a pointer click (left button) or a submit while interactable.
 #include "engine/lua/Delegate.h"
 #include "engine/gui/Selectable.h"
+#include "engine/core/FieldTable.h"
 
 namespace kz9::engine {
 
@@ -18,5 +19,7 @@ public:
         if (IsInteractable()) onClick();
     }
 };
+
+KZ9_FIELDS(Button, Selectable, Field("onClick", &Button::onClick, kFieldNoClone))
 
 }  // namespace kz9::engine

@@ -3,9 +3,11 @@
 // rectangle is the screen size divided by the scale factor, centred on the screen, scaled by the
 // scale factor, so world units are screen pixels. Nested canvases only change the draw order.
 // The root canvases bring dirty layouts and meshes up to date after the frame's updates.
+#include <boost/describe/enum.hpp>
 #include <memory>
 
 #include "engine/core/Component.h"
+#include "engine/core/FieldTable.h"
 
 namespace kz9::engine {
 
@@ -41,5 +43,15 @@ public:
 private:
     float scaleFactor_ = 1.f;
 };
+
+BOOST_DESCRIBE_ENUM(Canvas::RenderMode, ScreenSpaceOverlay, ScreenSpaceCamera, WorldSpace)
+KZ9_FIELDS(Canvas, Component,
+    Field("renderMode", &Canvas::renderMode),
+    Field("sortingOrder", &Canvas::sortingOrder),
+    Field("overrideSorting", &Canvas::overrideSorting),
+    Field("referencePixelsPerUnit", &Canvas::referencePixelsPerUnit),
+    Prop("scaleFactor", &Canvas::scaleFactor, &Canvas::set_scaleFactor, kFieldNoTemplate | kFieldNoClone),  // the scaler's
+    Prop("isRootCanvas", &Canvas::isRootCanvas),
+    Prop("rootCanvas", &Canvas::rootCanvas))
 
 }  // namespace kz9::engine

@@ -2,6 +2,7 @@
 // Alpha, interactivity and pointer blocking for a subtree. Nested groups multiply their alphas; a
 // group that ignores parent groups starts the product anew.
 #include "engine/core/Component.h"
+#include "engine/core/FieldTable.h"
 
 namespace kz9::engine {
 
@@ -21,5 +22,11 @@ public:
     static bool Interactable(const GameObject& go);
     static bool BlocksRaycasts(const GameObject& go);
 };
+
+KZ9_FIELDS(CanvasGroup, Component,
+    Field("alpha", &CanvasGroup::alpha),
+    Field("interactable", &CanvasGroup::interactable),
+    Field("blocksRaycasts", &CanvasGroup::blocksRaycasts),
+    Field("ignoreParentGroups", &CanvasGroup::ignoreParentGroups))
 
 }  // namespace kz9::engine

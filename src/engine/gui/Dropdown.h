@@ -9,6 +9,7 @@
 
 #include "engine/lua/Delegate.h"
 #include "engine/gui/Selectable.h"
+#include "engine/core/FieldTable.h"
 
 namespace kz9::engine {
 
@@ -42,6 +43,8 @@ public:
     void AddOptions(const std::vector<std::string>& texts);
     void ClearOptions();
     void RefreshShownValue();
+    // After a template or the clone wrote the fields: the caption shows the value.
+    void OnFieldsLoaded() { RefreshShownValue(); }
 
     virtual void Show();
     void Hide();
@@ -62,5 +65,19 @@ private:
     int value_ = 0;
     std::weak_ptr<GameObject> list_;
 };
+
+KZ9_FIELDS(Dropdown::OptionData, void,
+    Field("text", &Dropdown::OptionData::text),
+    Field("image", &Dropdown::OptionData::image))
+KZ9_FIELDS(Dropdown, Selectable,
+    Field("options", &Dropdown::options),
+    Field("template", &Dropdown::templateRect),
+    Field("captionText", &Dropdown::captionText),
+    Field("captionImage", &Dropdown::captionImage),
+    Field("itemText", &Dropdown::itemText),
+    Field("itemImage", &Dropdown::itemImage),
+    Prop("value", &Dropdown::value, &Dropdown::set_value).Quiet(&Dropdown::SetValueWithoutNotify),
+    Field("onValueChanged", &Dropdown::onValueChanged, kFieldNoClone),
+    Prop("IsExpanded", &Dropdown::IsExpanded))
 
 }  // namespace kz9::engine

@@ -14,6 +14,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/gui/EventData.h"
+#include "engine/core/FieldTable.h"
 
 namespace kz9::engine {
 
@@ -69,5 +70,7 @@ private:
     std::weak_ptr<GameObject> selected_;
     glm::vec2 lastPointer_{0.f};
 };
+
+KZ9_FIELDS(EventSystem, Component, Field("pixelDragThreshold", &EventSystem::pixelDragThreshold))
 
 }  // namespace kz9::engine

@@ -5,9 +5,10 @@
 #include <memory>
 
 #include "engine/core/Component.h"
-#include "engine/graphics/Color.h"
+#include "engine/core/Color.h"
 #include "engine/gui/CanvasUpdateRegistry.h"
 #include "engine/gui/VertexHelper.h"
+#include "engine/core/FieldTable.h"
 
 namespace kz9::engine {
 
@@ -27,6 +28,7 @@ public:
     std::shared_ptr<Material> material() const;  // the default UI material when none is set
     void set_material(std::shared_ptr<Material> m);
     bool hasOwnMaterial() const { return material_ != nullptr; }
+    std::shared_ptr<Material> ownMaterial() const { return material_; }  // null when none is set
     virtual std::shared_ptr<Texture> mainTexture() const { return nullptr; }
     bool raycastTarget = true;
 
@@ -63,5 +65,14 @@ private:
     UIMesh mesh_;
     unsigned long long meshVersion_ = 0;
 };
+
+KZ9_FIELDS(Graphic, Component,
+    Prop("color", &Graphic::color, &Graphic::set_color),
+    Prop("material", &Graphic::material, &Graphic::set_material, kFieldNoTemplate | kFieldNoClone),
+    // the clone copies only a material of the graphic's own, never the shared default
+    Prop("ownMaterial", &Graphic::ownMaterial, &Graphic::set_material, kFieldNoScript | kFieldNoTemplate),
+    Field("raycastTarget", &Graphic::raycastTarget),
+    Prop("canvas", &Graphic::canvas),
+    Prop("canvasRenderer", &Graphic::canvasRenderer))
 
 }  // namespace kz9::engine

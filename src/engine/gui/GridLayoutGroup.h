@@ -2,7 +2,9 @@
 // A grid of equal cells: children fill rows or columns from a start corner, with a fixed column or
 // row count or as many as fit. Subclasses may place cells differently by overriding
 // SetCellsAlongAxis; ComputeGrid gives them the ordinary grid's counts and start offsets.
+#include <boost/describe/enum.hpp>
 #include "engine/gui/LayoutGroup.h"
+#include "engine/core/FieldTable.h"
 
 namespace kz9::engine {
 
@@ -38,5 +40,16 @@ public:
 protected:
     virtual void SetCellsAlongAxis(int axis);
 };
+
+BOOST_DESCRIBE_ENUM(GridLayoutGroup::Corner, UpperLeft, UpperRight, LowerLeft, LowerRight)
+BOOST_DESCRIBE_ENUM(GridLayoutGroup::Axis, Horizontal, Vertical)
+BOOST_DESCRIBE_ENUM(GridLayoutGroup::Constraint, Flexible, FixedColumnCount, FixedRowCount)
+KZ9_FIELDS(GridLayoutGroup, LayoutGroup,
+    Field("cellSize", &GridLayoutGroup::cellSize),
+    Field("spacing", &GridLayoutGroup::spacing),
+    Field("startCorner", &GridLayoutGroup::startCorner),
+    Field("startAxis", &GridLayoutGroup::startAxis),
+    Field("constraint", &GridLayoutGroup::constraint),
+    Field("constraintCount", &GridLayoutGroup::constraintCount))
 
 }  // namespace kz9::engine

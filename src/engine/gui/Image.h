@@ -1,9 +1,11 @@
 #pragma once
 // A picture graphic: a sprite stretched over the rectangle (or filled horizontally/vertically by
 // fillAmount), tinted by the colour. Without a sprite it draws a plain quad in its colour.
+#include <boost/describe/enum.hpp>
 #include <memory>
 
 #include "engine/gui/Graphic.h"
+#include "engine/core/FieldTable.h"
 
 namespace kz9::engine {
 
@@ -42,5 +44,15 @@ private:
     FillMethod fillMethod_ = FillMethod::Horizontal;
     float fillAmount_ = 1.f;
 };
+
+BOOST_DESCRIBE_ENUM(Image::Type, Simple, Sliced, Tiled, Filled)
+BOOST_DESCRIBE_ENUM(Image::FillMethod, Horizontal, Vertical)
+KZ9_FIELDS(Image, Graphic,
+    Prop("sprite", &Image::sprite, &Image::set_sprite, kFieldNoTemplate),
+    Prop("overrideSprite", &Image::overrideSprite, &Image::set_overrideSprite, kFieldNoTemplate | kFieldNoClone),
+    Prop("type", &Image::type, &Image::set_type),
+    Prop("fillMethod", &Image::fillMethod, &Image::set_fillMethod),
+    Prop("fillAmount", &Image::fillAmount, &Image::set_fillAmount),
+    Field("preserveAspect", &Image::preserveAspect))
 
 }  // namespace kz9::engine

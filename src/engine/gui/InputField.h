@@ -2,11 +2,13 @@
 // A one-line or multi-line text input. Typed text goes through the per-character validator (the
 // content type's own rule unless onValidateInput is set); a validator answering U'\0' refuses the
 // character. The text shows in textComponent, the placeholder while it is empty.
+#include <boost/describe/enum.hpp>
 #include <memory>
 #include <string>
 
 #include "engine/lua/Delegate.h"
 #include "engine/gui/Selectable.h"
+#include "engine/core/FieldTable.h"
 
 namespace kz9::engine {
 
@@ -36,6 +38,8 @@ public:
     const std::string& text() const { return text_; }
     void set_text(const std::string& t) { SetText(t, true); }
     void SetTextWithoutNotify(const std::string& t) { SetText(t, false); }
+    // After a template or the clone wrote the fields: the label shows the text.
+    void OnFieldsLoaded() { SetText(text_, false); }
     bool isFocused() const { return focused_; }
     int caretPosition() const { return caret_; }  // in characters
     void set_caretPosition(int p);
@@ -60,5 +64,21 @@ private:
     int caret_ = 0;
     bool focused_ = false;
 };
+
+BOOST_DESCRIBE_ENUM(InputField::ContentType, Standard, Autocorrected, IntegerNumber, DecimalNumber, Alphanumeric, Name, EmailAddress, Password, Pin, Custom)
+BOOST_DESCRIBE_ENUM(InputField::LineType, SingleLine, MultiLineSubmit, MultiLineNewline)
+KZ9_FIELDS(InputField, Selectable,
+    Prop("text", &InputField::text, &InputField::set_text).Quiet(&InputField::SetTextWithoutNotify),
+    Field("textComponent", &InputField::textComponent),
+    Field("placeholder", &InputField::placeholder),
+    Field("characterLimit", &InputField::characterLimit),
+    Field("contentType", &InputField::contentType),
+    Field("lineType", &InputField::lineType),
+    Field("readOnly", &InputField::readOnly),
+    Prop("isFocused", &InputField::isFocused),
+    Prop("caretPosition", &InputField::caretPosition, &InputField::set_caretPosition, kFieldNoTemplate | kFieldNoClone),
+    Field("onValidateInput", &InputField::onValidateInput, kFieldNoClone),
+    Field("onValueChanged", &InputField::onValueChanged, kFieldNoClone),
+    Field("onEndEdit", &InputField::onEndEdit, kFieldNoClone))
 
 }  // namespace kz9::engine

@@ -9,6 +9,7 @@
 #include "engine/core/Component.h"
 #include "engine/gui/CanvasUpdateRegistry.h"
 #include "engine/gui/TextGenerator.h"
+#include "engine/core/FieldTable.h"
 
 namespace kz9::engine {
 
@@ -51,5 +52,12 @@ private:
     std::size_t signature_ = 0;
     std::size_t Signature() const;
 };
+
+KZ9_FIELDS(RectOffset, void,
+    Field("left", &RectOffset::left), Field("right", &RectOffset::right),
+    Field("top", &RectOffset::top), Field("bottom", &RectOffset::bottom))
+KZ9_FIELDS(LayoutGroup, Component,
+    Field("padding", &LayoutGroup::padding, kFieldNoScript),
+    Field("childAlignment", &LayoutGroup::childAlignment))
 
 }  // namespace kz9::engine

@@ -4,6 +4,7 @@
 
 #include "engine/gui/Graphic.h"
 #include "engine/gui/RectTransform.h"
+#include "engine/core/FieldTable.h"
 
 namespace kz9::engine {
 
@@ -26,5 +27,9 @@ private:
     std::shared_ptr<Texture> texture_;
     Rect uvRect_{0, 0, 1, 1};
 };
+
+KZ9_FIELDS(RawImage, Graphic,
+    Prop("texture", &RawImage::texture, &RawImage::set_texture, kFieldNoTemplate),
+    Prop("uvRect", &RawImage::uvRect, &RawImage::set_uvRect))
 
 }  // namespace kz9::engine

@@ -9,6 +9,7 @@
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
+#include "engine/core/FieldTable.h"
 #include "engine/core/Transform.h"
 
 namespace kz9::engine {
@@ -79,6 +80,24 @@ private:
     glm::vec2 pivot_{0.5f};
     glm::vec2 sizeDelta_{100.f, 100.f};
 };
+
+// Templates place a node through its "rect" settings: these entries, then the node-level
+// "anchoredPosition" (two or three numbers, applied last since it depends on the anchors and pivot),
+// "rotation" and "scale". The clone copies Transform's local pose, then these entries in this order,
+// the position last.
+KZ9_FIELDS(RectTransform, Transform,
+    Prop("anchorMin", &RectTransform::anchorMin, &RectTransform::set_anchorMin),
+    Prop("anchorMax", &RectTransform::anchorMax, &RectTransform::set_anchorMax),
+    Prop("pivot", &RectTransform::pivot, &RectTransform::set_pivot),
+    Prop("sizeDelta", &RectTransform::sizeDelta, &RectTransform::set_sizeDelta),
+    Prop("anchoredPosition", &RectTransform::anchoredPosition, &RectTransform::set_anchoredPosition,
+         kFieldNoTemplate | kFieldNoClone),
+    Prop("anchoredPosition3D", &RectTransform::anchoredPosition3D, &RectTransform::set_anchoredPosition3D,
+         kFieldNoTemplate),
+    Prop("offsetMin", &RectTransform::offsetMin, &RectTransform::set_offsetMin, kFieldNoTemplate | kFieldNoClone),
+    Prop("offsetMax", &RectTransform::offsetMax, &RectTransform::set_offsetMax, kFieldNoTemplate | kFieldNoClone),
+    Prop("rect", &RectTransform::rect),
+    Field("hasChanged", &RectTransform::hasChanged, kFieldNoTemplate | kFieldNoClone))
 
 // The UI rectangle of an object, or nullptr when its transform is a plain one.
 RectTransform* RectOf(const class GameObject& go);

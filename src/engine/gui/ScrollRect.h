@@ -3,11 +3,13 @@
 // along the allowed axes. Clamped and elastic movement keep the content covering the viewport (the
 // elastic kind lets a drag overshoot and settles on release). Begin/drag/end are virtual so nested
 // scroll views can pass drags on.
+#include <boost/describe/enum.hpp>
 #include <glm/vec2.hpp>
 
 #include "engine/core/Component.h"
 #include "engine/lua/Delegate.h"
 #include "engine/gui/EventHandlers.h"
+#include "engine/core/FieldTable.h"
 
 namespace kz9::engine {
 
@@ -54,5 +56,16 @@ private:
     glm::vec2 pointerStart_{0};
     glm::vec2 contentStart_{0};
 };
+
+BOOST_DESCRIBE_ENUM(ScrollRect::MovementType, Unrestricted, Elastic, Clamped)
+KZ9_FIELDS(ScrollRect, Component,
+    Field("content", &ScrollRect::content),
+    Field("viewport", &ScrollRect::viewport),
+    Field("horizontal", &ScrollRect::horizontal),
+    Field("vertical", &ScrollRect::vertical),
+    Field("movementType", &ScrollRect::movementType),
+    Field("scrollSensitivity", &ScrollRect::scrollSensitivity),
+    Prop("normalizedPosition", &ScrollRect::normalizedPosition, &ScrollRect::set_normalizedPosition, kFieldNoTemplate | kFieldNoClone),
+    Field("onValueChanged", &ScrollRect::onValueChanged, kFieldNoClone))
 
 }  // namespace kz9::engine

@@ -5,6 +5,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/gui/EventHandlers.h"
+#include "engine/core/FieldTable.h"
 
 namespace kz9::engine {
 
@@ -42,5 +43,9 @@ protected:
 private:
     bool interactable_ = true;
 };
+
+KZ9_FIELDS(Selectable, Component,
+    Prop("interactable", &Selectable::interactable, &Selectable::set_interactable),
+    Field("targetGraphic", &Selectable::targetGraphic))
 
 }  // namespace kz9::engine

@@ -2,8 +2,10 @@
 // A slider: a value between minValue and maxValue (0 and 1 by default) shown by stretching the fill
 // rectangle and moving the handle along the direction; pointer presses and drags in the handle's (or
 // fill's) container set the value. Changing the value fires onValueChanged with the new value.
+#include <boost/describe/enum.hpp>
 #include "engine/lua/Delegate.h"
 #include "engine/gui/Selectable.h"
+#include "engine/core/FieldTable.h"
 
 namespace kz9::engine {
 
@@ -38,6 +40,8 @@ public:
     void OnInitializePotentialDrag(PointerEventData& e) override { e.useDragThreshold = false; }
     void OnMove(AxisEventData& e) override;
     void UpdateVisuals();
+    // After a template or the clone wrote the fields (references included).
+    void OnFieldsLoaded() { UpdateVisuals(); }
 
 private:
     void Set(float v, bool notify);
@@ -49,5 +53,17 @@ private:
     float min_ = 0, max_ = 1, value_ = 0;
     bool whole_ = false;
 };
+
+BOOST_DESCRIBE_ENUM(Slider::Direction, LeftToRight, RightToLeft, BottomToTop, TopToBottom)
+KZ9_FIELDS(Slider, Selectable,
+    Field("fillRect", &Slider::fillRect),
+    Field("handleRect", &Slider::handleRect),
+    Field("direction", &Slider::direction),
+    Prop("minValue", &Slider::minValue, &Slider::set_minValue),
+    Prop("maxValue", &Slider::maxValue, &Slider::set_maxValue),
+    Prop("wholeNumbers", &Slider::wholeNumbers, &Slider::set_wholeNumbers),
+    Prop("value", &Slider::value, &Slider::set_value).Quiet(&Slider::SetValueWithoutNotify),
+    Prop("normalizedValue", &Slider::normalizedValue, &Slider::set_normalizedValue, kFieldNoTemplate | kFieldNoClone),
+    Field("onValueChanged", &Slider::onValueChanged, kFieldNoClone))
 
 }  // namespace kz9::engine

@@ -5,6 +5,7 @@
 
 #include "engine/gui/Graphic.h"
 #include "engine/gui/TextGenerator.h"
+#include "engine/core/FieldTable.h"
 
 namespace kz9::engine {
 
@@ -55,5 +56,18 @@ private:
     FontStyle fontStyle_ = FontStyle::Normal;
     TextGenerator generator_;
 };
+
+KZ9_FIELDS(Text, Graphic,
+    Prop("text", &Text::text, &Text::set_text),
+    Prop("font", &Text::font, &Text::set_font, kFieldNoTemplate),
+    Prop("fontSize", &Text::fontSize, &Text::set_fontSize),
+    Prop("lineSpacing", &Text::lineSpacing, &Text::set_lineSpacing),
+    Prop("alignment", &Text::alignment, &Text::set_alignment),
+    Prop("supportRichText", &Text::supportRichText, &Text::set_supportRichText),
+    Prop("horizontalOverflow", &Text::horizontalOverflow, &Text::set_horizontalOverflow),
+    Prop("verticalOverflow", &Text::verticalOverflow, &Text::set_verticalOverflow),
+    Prop("fontStyle", &Text::fontStyle, &Text::set_fontStyle),
+    Prop("preferredWidth", &Text::preferredWidth),
+    Prop("preferredHeight", &Text::preferredHeight))
 
 }  // namespace kz9::engine

@@ -3,13 +3,14 @@
 // word wrapping, vertical truncation and alignment. Every visible character becomes one quad of four
 // vertices (top-left, top-right, bottom-right, bottom-left), character c at vertices 4c..4c+3;
 // character indices count the characters of the text with its tags removed, line breaks included.
+#include <boost/describe/enum.hpp>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <glm/vec2.hpp>
 
-#include "engine/graphics/Color.h"
+#include "engine/core/Color.h"
 #include "engine/gui/VertexHelper.h"
 
 namespace kz9::engine {
@@ -83,5 +84,11 @@ private:
 std::u32string DecodeUtf8(const std::string& s);
 std::string EncodeUtf8(const std::u32string& s);
 void AppendUtf8(std::string& out, char32_t c);
+
+BOOST_DESCRIBE_ENUM(TextAnchor, UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight)
+BOOST_DESCRIBE_ENUM(HorizontalWrapMode, Wrap, Overflow)
+BOOST_DESCRIBE_ENUM(VerticalWrapMode, Truncate, Overflow)
+BOOST_DESCRIBE_ENUM(FontStyle, Normal, Bold, Italic, BoldAndItalic)
+
 
 }  // namespace kz9::engine

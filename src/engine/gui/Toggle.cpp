@@ -5,6 +5,10 @@
 
 namespace kz9::engine {
 
+void Toggle::OnFieldsLoaded() {
+    if (graphic) graphic->set_enabled(isOn_);
+}
+
 void Toggle::OnEnable() {
     if (auto g = group()) g->RegisterToggle(std::static_pointer_cast<Toggle>(shared_from_this()));
     PlayEffect();

@@ -5,6 +5,7 @@
 
 #include "engine/lua/Delegate.h"
 #include "engine/gui/Selectable.h"
+#include "engine/core/FieldTable.h"
 
 namespace kz9::engine {
 
@@ -22,6 +23,8 @@ public:
     bool isOn() const { return isOn_; }
     void set_isOn(bool on) { Set(on, true); }
     void SetIsOnWithoutNotify(bool on) { Set(on, false); }
+    // After a template or the clone wrote the fields: the check mark shows the state.
+    void OnFieldsLoaded();
     std::shared_ptr<ToggleGroup> group() const { return group_.lock(); }
     void set_group(const std::shared_ptr<ToggleGroup>& g);
 
@@ -36,5 +39,11 @@ private:
     bool isOn_ = false;
     std::weak_ptr<ToggleGroup> group_;
 };
+
+KZ9_FIELDS(Toggle, Selectable,
+    Prop("isOn", &Toggle::isOn, &Toggle::set_isOn).Quiet(&Toggle::SetIsOnWithoutNotify),
+    Prop("group", &Toggle::group, &Toggle::set_group),
+    Field("graphic", &Toggle::graphic),
+    Field("onValueChanged", &Toggle::onValueChanged, kFieldNoClone))
 
 }  // namespace kz9::engine

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/core/FieldTable.h"
 
 namespace kz9::engine {
 
@@ -28,5 +29,7 @@ public:
 private:
     std::vector<std::weak_ptr<Toggle>> toggles_;
 };
+
+KZ9_FIELDS(ToggleGroup, Component, Field("allowSwitchOff", &ToggleGroup::allowSwitchOff))
 
 }  // namespace kz9::engine

@@ -1,17 +1,30 @@
 #include "engine/gui/UiClone.h"
 
+#include <functional>
 #include <map>
+#include <vector>
 
 #include "engine/core/GameObject.h"
+#include "engine/graphics/Font.h"
+#include "engine/graphics/Material.h"
+#include "engine/graphics/Sprite.h"
+#include "engine/graphics/Texture.h"
 #include "engine/gui/Button.h"
 #include "engine/gui/Canvas.h"
 #include "engine/gui/CanvasGroup.h"
+#include "engine/gui/CanvasRenderer.h"
+#include "engine/gui/CanvasScaler.h"
+#include "engine/gui/Dropdown.h"
+#include "engine/gui/GridLayoutGroup.h"
 #include "engine/gui/Image.h"
 #include "engine/gui/RawImage.h"
 #include "engine/gui/RectTransform.h"
+#include "engine/gui/InputField.h"
 #include "engine/gui/ScrollRect.h"
+#include "engine/gui/Slider.h"
 #include "engine/gui/Text.h"
 #include "engine/gui/Toggle.h"
+#include "engine/gui/ToggleGroup.h"
 
 namespace kz9::engine {
 
@@ -20,7 +33,9 @@ namespace {
 struct CloneMap {
     std::map<const Component*, std::shared_ptr<Component>> components;
     std::map<const Transform*, Transform*> transforms;
+    std::vector<std::function<void(const CloneMap&)>> fixups;  // run once the whole tree exists
     template <class T>
+        requires std::is_base_of_v<Component, T>
     std::shared_ptr<T> Map(const std::shared_ptr<T>& c) const {
         if (!c) return nullptr;
         auto it = components.find(c.get());
@@ -33,109 +48,71 @@ struct CloneMap {
     }
 };
 
-void CopyGraphic(const Graphic& s, Graphic& d) {
-    d.set_color(s.color());
-    if (s.hasOwnMaterial()) d.set_material(s.material());
-    d.raycastTarget = s.raycastTarget;
-    d.set_enabled(s.enabled());
+template <class V>
+constexpr bool kReference = requires(const CloneMap& m, const V& v) { m.Map(v); };
+
+// Copies every cloned entry of T's field table; references inside the tree are pointed at the
+// copies once the whole tree exists.
+template <class T>
+std::shared_ptr<Component> CloneAs(const T& s, GameObject& go, CloneMap& map) {
+    auto d = go.AddComponent<T>();
+    ForEachField<T>([&](const auto& e) {
+        if (e.cloned()) e.SetQuietly(*d, e.Get(s));
+    });
+    map.fixups.push_back([d](const CloneMap& m) {
+        ForEachField<T>([&](const auto& e) {
+            using V = typename std::remove_cvref_t<decltype(e)>::Value;
+            if constexpr (kReference<V>)
+                if (e.cloned()) e.SetQuietly(*d, m.Map(e.Get(*d)));
+        });
+        if constexpr (requires { d->OnFieldsLoaded(); }) d->OnFieldsLoaded();
+    });
+    return d;
 }
 
-void CopySelectable(const Selectable& s, Selectable& d) {
-    d.set_interactable(s.interactable());
-    d.targetGraphic = s.targetGraphic;  // remapped later
-    d.set_enabled(s.enabled());
-}
+// The toolkit's kinds, each before its bases.
+template <class... T>
+struct Kinds {
+    static std::shared_ptr<Component> Clone(const Component& c, GameObject& go, CloneMap& map) {
+        std::shared_ptr<Component> out;
+        ((out = out ? out : Try<T>(c, go, map)), ...);
+        return out;
+    }
+    template <class K>
+    static std::shared_ptr<Component> Try(const Component& c, GameObject& go, CloneMap& map) {
+        auto* s = dynamic_cast<const K*>(&c);
+        return s ? CloneAs<K>(*s, go, map) : nullptr;
+    }
+};
+using ClonedKinds = Kinds<Text, Image, RawImage, Toggle, Button, Slider, Dropdown, InputField, ScrollRect,
+                          CanvasGroup, Canvas, CanvasScaler, ToggleGroup, GridLayoutGroup>;
 
-std::shared_ptr<Component> CloneComponent(const Component& c, GameObject& go) {
-    if (auto* s = dynamic_cast<const Text*>(&c)) {
-        auto d = go.AddComponent<Text>();
-        CopyGraphic(*s, *d);
-        d->set_font(s->font()); d->set_fontSize(s->fontSize()); d->set_lineSpacing(s->lineSpacing());
-        d->set_alignment(s->alignment()); d->set_supportRichText(s->supportRichText());
-        d->set_horizontalOverflow(s->horizontalOverflow()); d->set_verticalOverflow(s->verticalOverflow());
-        d->set_fontStyle(s->fontStyle()); d->set_text(s->text());
-        return d;
-    }
-    if (auto* s = dynamic_cast<const Image*>(&c)) {
-        auto d = go.AddComponent<Image>();
-        CopyGraphic(*s, *d);
-        d->set_sprite(s->sprite()); d->set_type(s->type()); d->set_fillMethod(s->fillMethod());
-        d->set_fillAmount(s->fillAmount()); d->preserveAspect = s->preserveAspect;
-        return d;
-    }
-    if (auto* s = dynamic_cast<const RawImage*>(&c)) {
-        auto d = go.AddComponent<RawImage>();
-        CopyGraphic(*s, *d);
-        d->set_texture(s->texture()); d->set_uvRect(s->uvRect());
-        return d;
-    }
-    if (auto* s = dynamic_cast<const Toggle*>(&c)) {
-        auto d = go.AddComponent<Toggle>();
-        CopySelectable(*s, *d);
-        d->graphic = s->graphic;
-        d->SetIsOnWithoutNotify(s->isOn());
-        return d;
-    }
-    if (auto* s = dynamic_cast<const Button*>(&c)) {
-        auto d = go.AddComponent<Button>();
-        CopySelectable(*s, *d);
-        return d;
-    }
-    if (auto* s = dynamic_cast<const ScrollRect*>(&c)) {
-        auto d = go.AddComponent<ScrollRect>();
-        d->content = s->content; d->viewport = s->viewport; d->horizontal = s->horizontal;
-        d->vertical = s->vertical; d->movementType = s->movementType; d->scrollSensitivity = s->scrollSensitivity;
-        return d;
-    }
-    if (auto* s = dynamic_cast<const CanvasGroup*>(&c)) {
-        auto d = go.AddComponent<CanvasGroup>();
-        d->alpha = s->alpha; d->interactable = s->interactable; d->blocksRaycasts = s->blocksRaycasts;
-        d->ignoreParentGroups = s->ignoreParentGroups;
-        return d;
-    }
-    if (auto* s = dynamic_cast<const Canvas*>(&c)) {
-        auto d = go.AddComponent<Canvas>();
-        d->renderMode = s->renderMode; d->sortingOrder = s->sortingOrder; d->overrideSorting = s->overrideSorting;
-        return d;
-    }
-    return nullptr;
+std::shared_ptr<Component> CloneComponent(const Component& c, GameObject& go, CloneMap& map) {
+    return ClonedKinds::Clone(c, go, map);
 }
 
 std::shared_ptr<GameObject> CloneNode(const GameObject& src, const std::shared_ptr<GameObject>& parent, CloneMap& map) {
     auto* srcRect = RectOf(src);
     auto go = srcRect ? GameObject::CreateWith<RectTransform>(src.name(), parent) : GameObject::Create(src.name(), parent);
     go->SetActive(false);  // components are added quietly and wake when the copy is complete
-    go->set_layer(src.layer());
-    go->tag = src.tag;
+    ForEachField<GameObject>([&](const auto& e) {
+        if (e.cloned()) e.Set(*go, e.Get(src));
+    });
     map.transforms[&src.transform()] = &go->transform();
     if (auto* r = RectOf(*go); r && srcRect) {
-        r->set_anchorMin(srcRect->anchorMin());
-        r->set_anchorMax(srcRect->anchorMax());
-        r->set_pivot(srcRect->pivot());
-        r->set_sizeDelta(srcRect->sizeDelta());
-        r->set_anchoredPosition3D(srcRect->anchoredPosition3D());
+        ForEachField<RectTransform>([&](const auto& e) {
+            if (e.cloned()) e.Set(*r, e.Get(*srcRect));
+        });
     } else {
-        go->transform().set_localPosition(src.transform().localPosition());
+        ForEachField<Transform>([&](const auto& e) {
+            if (e.cloned()) e.Set(go->transform(), e.Get(src.transform()));
+        });
     }
-    go->transform().set_localRotation(src.transform().localRotation());
-    go->transform().set_localScale(src.transform().localScale());
     for (auto& c : src.components())
         if (!c->IsDestroyed())
-            if (auto d = CloneComponent(*c, *go)) map.components[c.get()] = d;
+            if (auto d = CloneComponent(*c, *go, map)) map.components[c.get()] = d;
     for (Transform* child : src.transform().children()) CloneNode(child->gameObject(), go, map);
     return go;
-}
-
-void Remap(GameObject& go, const CloneMap& map) {
-    for (auto& c : go.components()) {
-        if (auto* s = dynamic_cast<Selectable*>(c.get())) s->targetGraphic = map.Map(s->targetGraphic);
-        if (auto* t = dynamic_cast<Toggle*>(c.get())) t->graphic = map.Map(t->graphic);
-        if (auto* s = dynamic_cast<ScrollRect*>(c.get())) {
-            s->content = map.Map(s->content);
-            s->viewport = map.Map(s->viewport);
-        }
-    }
-    for (Transform* child : go.transform().children()) Remap(child->gameObject(), map);
 }
 
 void RestoreActive(GameObject& copy, const GameObject& src) {
@@ -150,7 +127,7 @@ void RestoreActive(GameObject& copy, const GameObject& src) {
 std::shared_ptr<GameObject> CloneUiTree(const GameObject& source, const std::shared_ptr<GameObject>& parent) {
     CloneMap map;
     auto root = CloneNode(source, parent, map);
-    Remap(*root, map);
+    for (auto& f : map.fixups) f(map);
     RestoreActive(*root, source);
     return root;
 }

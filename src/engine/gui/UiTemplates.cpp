@@ -2,24 +2,33 @@
 // to other nodes are paths relative to the node ("Fill Area/Fill", "../Toggle Group"), resolved
 // once the whole template has been built. Unknown keys are errors, so a typo in a template fails
 // loudly with the node's path.
+#include <boost/describe/enumerators.hpp>
 #include <boost/json.hpp>
+#include <boost/mp11/algorithm.hpp>
 
 #include <climits>
 #include <cmath>
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/assets/TemplateRegistry.h"
 #include "engine/console/Console.h"
 #include "engine/core/GameObject.h"
+#include "engine/graphics/Font.h"
+#include "engine/graphics/Material.h"
+#include "engine/graphics/Sprite.h"
+#include "engine/graphics/Texture.h"
 #include "engine/core/World.h"
 #include "engine/gui/Button.h"
 #include "engine/gui/Canvas.h"
 #include "engine/gui/CanvasGroup.h"
+#include "engine/gui/CanvasRenderer.h"
 #include "engine/gui/CanvasScaler.h"
 #include "engine/gui/Dropdown.h"
 #include "engine/gui/EventSystem.h"
@@ -85,28 +94,73 @@ Color Col(const json::value& v) {
     auto a = Nums<4>(v);
     return {a[0], a[1], a[2], a[3]};
 }
-TextAnchor Anchor(const json::value& v) {
-    static const char* names[] = {"UpperLeft", "UpperCenter", "UpperRight", "MiddleLeft", "MiddleCenter",
-                                  "MiddleRight", "LowerLeft", "LowerCenter", "LowerRight"};
+// A described enum: one of its values, or its name.
+template <class E>
+E Enum(const json::value& v) {
+    std::optional<E> out;
     if (v.is_string()) {
-        for (int i = 0; i < 9; ++i)
-            if (v.get_string() == names[i]) return static_cast<TextAnchor>(i);
-        throw std::runtime_error("not an alignment: " + Str(v));
+        boost::mp11::mp_for_each<boost::describe::describe_enumerators<E>>([&](auto D) {
+            if (v.get_string() == D.name) out = D.value;
+        });
+        if (!out) throw std::runtime_error("not a value of the setting: " + Str(v));
+        return *out;
     }
     int i = Int(v);
-    if (i < 0 || i > 8) throw std::runtime_error("alignment must be 0 to 8");
-    return static_cast<TextAnchor>(i);
+    boost::mp11::mp_for_each<boost::describe::describe_enumerators<E>>([&](auto D) {
+        if (static_cast<int>(D.value) == i) out = D.value;
+    });
+    if (!out) throw std::runtime_error("value " + std::to_string(i) + " is out of range");
+    return *out;
 }
-template <class E>
-E Enum(const json::value& v, int count) {
-    int i = Int(v);
-    if (i < 0 || i >= count) throw std::runtime_error("value " + std::to_string(i) + " is out of range");
-    return static_cast<E>(i);
+
+template <class T>
+struct IsSharedPtr : std::false_type {
+    using element = void;
+};
+template <class T>
+struct IsSharedPtr<std::shared_ptr<T>> : std::true_type {
+    using element = T;
+};
+
+// A setting a template can give: plain values are read on the spot, references to other nodes
+// (components, rectangles) once the whole template exists.
+template <class V>
+constexpr bool kReference = std::is_same_v<V, RectTransform*> ||
+                            (IsSharedPtr<V>::value && std::is_base_of_v<Component, typename IsSharedPtr<V>::element>);
+template <class V>
+constexpr bool kReadable = std::is_same_v<V, float> || std::is_same_v<V, int> || std::is_same_v<V, bool> ||
+                           std::is_same_v<V, std::string> || std::is_same_v<V, glm::vec2> ||
+                           std::is_same_v<V, Color> || std::is_same_v<V, Rect> || std::is_same_v<V, RectOffset> ||
+                           std::is_same_v<V, std::vector<Dropdown::OptionData>> ||
+                           boost::describe::has_describe_enumerators<V>::value || kReference<V>;
+
+template <class V>
+V Read(const json::value& v) {
+    if constexpr (std::is_same_v<V, float>) return Num(v);
+    else if constexpr (std::is_same_v<V, int>) return Int(v);
+    else if constexpr (std::is_same_v<V, bool>) return Bool(v);
+    else if constexpr (std::is_same_v<V, std::string>) return Str(v);
+    else if constexpr (std::is_same_v<V, glm::vec2>) return Vec2(v);
+    else if constexpr (std::is_same_v<V, Color>) return Col(v);
+    else if constexpr (std::is_same_v<V, Rect>) { auto a = Nums<4>(v); return Rect{a[0], a[1], a[2], a[3]}; }
+    else if constexpr (std::is_same_v<V, RectOffset>) {
+        if (!v.is_array() || v.get_array().size() != 4) throw std::runtime_error("expected an array of 4 integers");
+        auto& a = v.get_array();
+        return RectOffset{Int(a[0]), Int(a[1]), Int(a[2]), Int(a[3])};
+    } else if constexpr (std::is_same_v<V, std::vector<Dropdown::OptionData>>) {
+        if (!v.is_array()) throw std::runtime_error("expected an array of strings");
+        V out;
+        for (auto& o : v.get_array()) out.push_back({Str(o), nullptr});
+        return out;
+    } else return Enum<V>(v);
 }
 
 using Setter = std::function<void(const json::value&)>;
-void Apply(const json::object& s, const std::vector<std::pair<const char*, Setter>>& fields) {
+// Applies the settings `fields` names; any other key is an error unless `others` takes it.
+void Apply(const json::object& s, const std::vector<std::pair<const char*, Setter>>& fields,
+           const json::object& others = {}) {
     for (auto& [key, val] : s) {
+        if (others.contains(key)) continue;
         bool known = false;
         for (auto& [name, set] : fields)
             if (key == name) {
@@ -176,30 +230,57 @@ void DeferRef(GameObject& go, const json::value& v, std::function<void(Transform
     r->refs.push_back(std::move(now.front()));
 }
 
-// Setters hold their component, so a reference resolved late never writes into a freed one.
-template <class C, class T>
-std::function<void(Transform&)> SetComponent(std::shared_ptr<C> owner, std::shared_ptr<T> C::*field) {
-    return [owner, field](Transform& t) { (*owner).*field = t.gameObject().GetComponent<T>(); };
-}
-template <class C>
-std::function<void(Transform&)> SetRect(std::shared_ptr<C> owner, RectTransform* C::*field) {
-    return [owner, field](Transform& t) { (*owner).*field = dynamic_cast<RectTransform*>(&t); };
+template <class T>
+void FieldsLoaded(T& c) {
+    if constexpr (requires { c.OnFieldsLoaded(); }) c.OnFieldsLoaded();
 }
 
-std::vector<std::pair<const char*, Setter>> GraphicFields(Graphic& g) {
-    return {{"color", [&g](auto& v) { g.set_color(Col(v)); }},
-            {"raycastTarget", [&g](auto& v) { g.raycastTarget = Bool(v); }},
-            {"enabled", [&g](auto& v) { g.set_enabled(Bool(v)); }}};
+// Applies a kind's settings through its field table, in table order (so a value follows its range),
+// after checking that every key names a setting of the kind.
+template <class T>
+void ApplyFields(GameObject& go, const std::shared_ptr<T>& c, const json::object& s) {
+    for (auto& kv : s) {
+        std::string_view key = kv.key();  // a plain name: lambdas may not capture bindings in clang 14
+        bool known = false;
+        ForEachField<T>([&](const auto& e) {
+            using V = typename std::remove_cvref_t<decltype(e)>::Value;
+            if constexpr (kReadable<V>) known = known || (e.inTemplates() && key == e.name);
+        });
+        if (!known) throw std::runtime_error("unknown setting \"" + std::string(key) + "\"");
+    }
+    ForEachField<T>([&](const auto& e) {
+        using V = typename std::remove_cvref_t<decltype(e)>::Value;
+        if constexpr (kReadable<V>) {
+            if (!e.inTemplates()) return;
+            auto it = s.find(e.name);
+            if (it == s.end()) return;
+            try {
+                if constexpr (std::is_same_v<V, RectTransform*>) {
+                    DeferRef(go, it->value(), [c, e](Transform& t) {
+                        e.SetQuietly(*c, dynamic_cast<RectTransform*>(&t));
+                        FieldsLoaded(*c);
+                    });
+                } else if constexpr (kReference<V>) {
+                    DeferRef(go, it->value(), [c, e](Transform& t) {
+                        e.SetQuietly(*c, t.gameObject().GetComponent<typename IsSharedPtr<V>::element>());
+                        FieldsLoaded(*c);
+                    });
+                } else {
+                    e.SetQuietly(*c, Read<V>(it->value()));
+                }
+            } catch (const std::exception& ex) {
+                throw std::runtime_error("\"" + std::string(e.name) + "\": " + ex.what());
+            }
+        }
+    });
+    FieldsLoaded(*c);
 }
-std::vector<std::pair<const char*, Setter>> SelectableFields(const std::shared_ptr<Selectable>& s, GameObject& go) {
-    return {{"interactable", [s](auto& v) { s->set_interactable(Bool(v)); }},
-            {"targetGraphic", [s, &go](auto& v) { DeferRef(go, v, SetComponent(s, &Selectable::targetGraphic)); }},
-            {"enabled", [s](auto& v) { s->set_enabled(Bool(v)); }}};
-}
-template <class A, class B>
-A Join(A a, const B& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
+
+template <class T>
+void RegisterKind(const char* name) {
+    TemplateRegistry::Register(name, [](GameObject& go, const json::object& s) {
+        ApplyFields(go, go.AddComponent<T>(), s);
+    });
 }
 
 std::shared_ptr<GameObject> MakeRectObject(const std::string& name, const std::shared_ptr<GameObject>& parent,
@@ -209,17 +290,37 @@ std::shared_ptr<GameObject> MakeRectObject(const std::string& name, const std::s
     glm::vec3 pos3{0};
     bool hasPos = false;
     try {
-    Apply(s, {{"anchorMin", [&](auto& v) { r->set_anchorMin(Vec2(v)); }},
-              {"anchorMax", [&](auto& v) { r->set_anchorMax(Vec2(v)); }},
-              {"pivot", [&](auto& v) { r->set_pivot(Vec2(v)); }},
-              {"sizeDelta", [&](auto& v) { r->set_sizeDelta(Vec2(v)); }},
-              {"anchoredPosition", [&](auto& v) {
+    // The rectangle's own entries in table order, then the node's placement.
+    json::object own;
+    for (auto& [key, val] : s)
+        if (key != "anchoredPosition" && key != "rotation" && key != "scale") own[key] = val;
+    for (auto& kv : own) {
+        std::string_view key = kv.key();
+        bool known = false;
+        ForEachField<RectTransform>([&](const auto& e) { known = known || (e.inTemplates() && key == e.name); });
+        if (!known) throw std::runtime_error("unknown setting \"" + std::string(key) + "\"");
+    }
+    ForEachField<RectTransform>([&](const auto& e) {
+        using V = typename std::remove_cvref_t<decltype(e)>::Value;
+        if constexpr (kReadable<V>) {
+            if (!e.inTemplates()) return;
+            if (auto it = own.find(e.name); it != own.end()) {
+                try {
+                    e.Set(*r, Read<V>(it->value()));
+                } catch (const std::exception& ex) {
+                    throw std::runtime_error("\"" + std::string(e.name) + "\": " + ex.what());
+                }
+            }
+        }
+    });
+    Apply(s, {{"anchoredPosition", [&](auto& v) {
                    hasPos = true;
                    if (v.is_array() && v.get_array().size() == 3) { auto a = Nums<3>(v); pos3 = {a[0], a[1], a[2]}; }
                    else pos3 = {Vec2(v), 0};
                }},
               {"rotation", [&](auto& v) { auto a = Nums<3>(v); r->set_localEulerAngles({a[0], a[1], a[2]}); }},
-              {"scale", [&](auto& v) { auto a = Nums<3>(v); r->set_localScale({a[0], a[1], a[2]}); }}});
+              {"scale", [&](auto& v) { auto a = Nums<3>(v); r->set_localScale({a[0], a[1], a[2]}); }}},
+          own);
     } catch (...) {
         DestroyImmediate(go);  // the template reports the error; nothing half-made stays
         throw;
@@ -231,150 +332,22 @@ std::shared_ptr<GameObject> MakeRectObject(const std::string& name, const std::s
 
 void RegisterKinds() {
     TemplateRegistry::SetRectObjectFactory(&MakeRectObject);
-    TemplateRegistry::Register("Canvas", [](GameObject& go, const json::object& s) {
-        auto c = go.AddComponent<Canvas>();
-        Apply(s, {{"renderMode", [&](auto& v) { c->renderMode = Enum<Canvas::RenderMode>(v, 3); }},
-                  {"sortingOrder", [&](auto& v) { c->sortingOrder = Int(v); }},
-                  {"overrideSorting", [&](auto& v) { c->overrideSorting = Bool(v); }},
-                  {"referencePixelsPerUnit", [&](auto& v) { c->referencePixelsPerUnit = Num(v); }}});
-    });
-    TemplateRegistry::Register("CanvasScaler", [](GameObject& go, const json::object& s) {
-        auto c = go.AddComponent<CanvasScaler>();
-        Apply(s, {{"uiScaleMode", [&](auto& v) { c->uiScaleMode = Enum<CanvasScaler::ScaleMode>(v, 2); }},
-                  {"scaleFactor", [&](auto& v) { c->scaleFactor = Num(v); }},
-                  {"referenceResolution", [&](auto& v) { c->referenceResolution = Vec2(v); }},
-                  {"matchWidthOrHeight", [&](auto& v) { c->matchWidthOrHeight = Num(v); }}});
-    });
-    TemplateRegistry::Register("CanvasGroup", [](GameObject& go, const json::object& s) {
-        auto c = go.AddComponent<CanvasGroup>();
-        Apply(s, {{"alpha", [&](auto& v) { c->alpha = Num(v); }},
-                  {"interactable", [&](auto& v) { c->interactable = Bool(v); }},
-                  {"blocksRaycasts", [&](auto& v) { c->blocksRaycasts = Bool(v); }},
-                  {"ignoreParentGroups", [&](auto& v) { c->ignoreParentGroups = Bool(v); }}});
-    });
-    TemplateRegistry::Register("Image", [](GameObject& go, const json::object& s) {
-        auto c = go.AddComponent<Image>();
-        Apply(s, Join(GraphicFields(*c), std::vector<std::pair<const char*, Setter>>{
-                      {"type", [&](auto& v) { c->set_type(Enum<Image::Type>(v, 4)); }},
-                      {"fillMethod", [&](auto& v) { c->set_fillMethod(Enum<Image::FillMethod>(v, 2)); }},
-                      {"fillAmount", [&](auto& v) { c->set_fillAmount(Num(v)); }},
-                      {"preserveAspect", [&](auto& v) { c->preserveAspect = Bool(v); }}}));
-    });
-    TemplateRegistry::Register("RawImage", [](GameObject& go, const json::object& s) {
-        auto c = go.AddComponent<RawImage>();
-        Apply(s, Join(GraphicFields(*c), std::vector<std::pair<const char*, Setter>>{
-                      {"uvRect", [&](auto& v) { auto a = Nums<4>(v); c->set_uvRect({a[0], a[1], a[2], a[3]}); }}}));
-    });
-    TemplateRegistry::Register("Text", [](GameObject& go, const json::object& s) {
-        auto c = go.AddComponent<Text>();
-        Apply(s, Join(GraphicFields(*c), std::vector<std::pair<const char*, Setter>>{
-                      {"text", [&](auto& v) { c->set_text(Str(v)); }},
-                      {"fontSize", [&](auto& v) { c->set_fontSize(Int(v)); }},
-                      {"lineSpacing", [&](auto& v) { c->set_lineSpacing(Num(v)); }},
-                      {"alignment", [&](auto& v) { c->set_alignment(Anchor(v)); }},
-                      {"supportRichText", [&](auto& v) { c->set_supportRichText(Bool(v)); }},
-                      {"horizontalOverflow", [&](auto& v) { c->set_horizontalOverflow(Enum<HorizontalWrapMode>(v, 2)); }},
-                      {"verticalOverflow", [&](auto& v) { c->set_verticalOverflow(Enum<VerticalWrapMode>(v, 2)); }},
-                      {"fontStyle", [&](auto& v) { c->set_fontStyle(Enum<FontStyle>(v, 4)); }}}));
-    });
-    TemplateRegistry::Register("Button", [](GameObject& go, const json::object& s) {
-        auto c = go.AddComponent<Button>();
-        Apply(s, SelectableFields(c, go));
-    });
-    TemplateRegistry::Register("Slider", [](GameObject& go, const json::object& s) {
-        auto c = go.AddComponent<Slider>();
-        float value = 0;
-        Apply(s, Join(SelectableFields(c, go), std::vector<std::pair<const char*, Setter>>{
-                      {"minValue", [&](auto& v) { c->set_minValue(Num(v)); }},
-                      {"maxValue", [&](auto& v) { c->set_maxValue(Num(v)); }},
-                      {"wholeNumbers", [&](auto& v) { c->set_wholeNumbers(Bool(v)); }},
-                      {"value", [&](auto& v) { value = Num(v); }},
-                      {"direction", [&](auto& v) { c->direction = Enum<Slider::Direction>(v, 4); }},
-                      {"fillRect", [&](auto& v) { DeferRef(go, v, [c](Transform& t) {
-                           c->fillRect = dynamic_cast<RectTransform*>(&t); c->UpdateVisuals(); }); }},
-                      {"handleRect", [&](auto& v) { DeferRef(go, v, [c](Transform& t) {
-                           c->handleRect = dynamic_cast<RectTransform*>(&t); c->UpdateVisuals(); }); }}}));
-        c->SetValueWithoutNotify(value);
-    });
-    TemplateRegistry::Register("Toggle", [](GameObject& go, const json::object& s) {
-        auto c = go.AddComponent<Toggle>();
-        Apply(s, Join(SelectableFields(c, go), std::vector<std::pair<const char*, Setter>>{
-                      {"isOn", [&](auto& v) { c->SetIsOnWithoutNotify(Bool(v)); }},
-                      {"graphic", [&](auto& v) { DeferRef(go, v, [c](Transform& t) {
-                           c->graphic = t.gameObject().GetComponent<Graphic>();
-                           if (c->graphic) c->graphic->set_enabled(c->isOn()); }); }},
-                      {"group", [&](auto& v) { DeferRef(go, v, [c](Transform& t) {
-                           c->set_group(t.gameObject().GetComponent<ToggleGroup>()); }); }}}));
-    });
-    TemplateRegistry::Register("ToggleGroup", [](GameObject& go, const json::object& s) {
-        auto c = go.AddComponent<ToggleGroup>();
-        Apply(s, {{"allowSwitchOff", [&](auto& v) { c->allowSwitchOff = Bool(v); }}});
-    });
-    TemplateRegistry::Register("Dropdown", [](GameObject& go, const json::object& s) {
-        auto c = go.AddComponent<Dropdown>();
-        int value = 0;
-        Apply(s, Join(SelectableFields(c, go), std::vector<std::pair<const char*, Setter>>{
-                      {"options", [&](auto& v) {
-                           if (!v.is_array()) throw std::runtime_error("expected an array of strings");
-                           for (auto& o : v.get_array()) c->options.push_back({Str(o), nullptr});
-                       }},
-                      {"value", [&](auto& v) { value = Int(v); }},
-                      {"template", [&](auto& v) { DeferRef(go, v, SetRect(c, &Dropdown::templateRect)); }},
-                      {"captionText", [&](auto& v) { DeferRef(go, v, [c](Transform& t) {
-                           c->captionText = t.gameObject().GetComponent<Text>(); c->RefreshShownValue(); }); }},
-                      {"captionImage", [&](auto& v) { DeferRef(go, v, SetComponent(c, &Dropdown::captionImage)); }},
-                      {"itemText", [&](auto& v) { DeferRef(go, v, SetComponent(c, &Dropdown::itemText)); }},
-                      {"itemImage", [&](auto& v) { DeferRef(go, v, SetComponent(c, &Dropdown::itemImage)); }}}));
-        c->SetValueWithoutNotify(value);
-    });
-    TemplateRegistry::Register("InputField", [](GameObject& go, const json::object& s) {
-        auto c = go.AddComponent<InputField>();
-        std::string text;
-        Apply(s, Join(SelectableFields(c, go), std::vector<std::pair<const char*, Setter>>{
-                      {"text", [&](auto& v) { text = Str(v); }},
-                      {"characterLimit", [&](auto& v) { c->characterLimit = Int(v); }},
-                      {"contentType", [&](auto& v) { c->contentType = Enum<InputField::ContentType>(v, 10); }},
-                      {"lineType", [&](auto& v) { c->lineType = Enum<InputField::LineType>(v, 3); }},
-                      {"readOnly", [&](auto& v) { c->readOnly = Bool(v); }},
-                      {"textComponent", [&](auto& v) { DeferRef(go, v, [c](Transform& t) {
-                           c->textComponent = t.gameObject().GetComponent<Text>();
-                           c->SetTextWithoutNotify(c->text()); }); }},
-                      {"placeholder", [&](auto& v) { DeferRef(go, v, SetComponent(c, &InputField::placeholder)); }}}));
-        c->SetTextWithoutNotify(text);
-    });
-    TemplateRegistry::Register("ScrollRect", [](GameObject& go, const json::object& s) {
-        auto c = go.AddComponent<ScrollRect>();
-        Apply(s, {{"content", [&](auto& v) { DeferRef(go, v, SetRect(c, &ScrollRect::content)); }},
-                  {"viewport", [&](auto& v) { DeferRef(go, v, SetRect(c, &ScrollRect::viewport)); }},
-                  {"horizontal", [&](auto& v) { c->horizontal = Bool(v); }},
-                  {"vertical", [&](auto& v) { c->vertical = Bool(v); }},
-                  {"movementType", [&](auto& v) { c->movementType = Enum<ScrollRect::MovementType>(v, 3); }},
-                  {"scrollSensitivity", [&](auto& v) { c->scrollSensitivity = Num(v); }}});
-    });
-    TemplateRegistry::Register("GridLayoutGroup", [](GameObject& go, const json::object& s) {
-        auto c = go.AddComponent<GridLayoutGroup>();
-        Apply(s, {{"cellSize", [&](auto& v) { c->cellSize = Vec2(v); }},
-                  {"spacing", [&](auto& v) { c->spacing = Vec2(v); }},
-                  {"startCorner", [&](auto& v) { c->startCorner = Enum<GridLayoutGroup::Corner>(v, 4); }},
-                  {"startAxis", [&](auto& v) { c->startAxis = Enum<GridLayoutGroup::Axis>(v, 2); }},
-                  {"constraint", [&](auto& v) { c->constraint = Enum<GridLayoutGroup::Constraint>(v, 3); }},
-                  {"constraintCount", [&](auto& v) { c->constraintCount = Int(v); }},
-                  {"childAlignment", [&](auto& v) { c->childAlignment = Anchor(v); }},
-                  {"padding", [&](auto& v) {
-                       if (!v.is_array() || v.get_array().size() != 4)
-                           throw std::runtime_error("expected an array of 4 integers");
-                       auto& a = v.get_array();
-                       c->padding = {Int(a[0]), Int(a[1]), Int(a[2]), Int(a[3])};
-                   }}});
-    });
-    TemplateRegistry::Register("EventSystem", [](GameObject& go, const json::object& s) {
-        auto c = go.AddComponent<EventSystem>();
-        Apply(s, {{"pixelDragThreshold", [&](auto& v) { c->pixelDragThreshold = Int(v); }}});
-    });
-    TemplateRegistry::Register("EventTrigger", [](GameObject& go, const json::object& s) {
-        go.AddComponent<EventTrigger>();
-        Apply(s, {});
-    });
+    RegisterKind<Canvas>("Canvas");
+    RegisterKind<CanvasScaler>("CanvasScaler");
+    RegisterKind<CanvasGroup>("CanvasGroup");
+    RegisterKind<Image>("Image");
+    RegisterKind<RawImage>("RawImage");
+    RegisterKind<Text>("Text");
+    RegisterKind<Button>("Button");
+    RegisterKind<Slider>("Slider");
+    RegisterKind<Toggle>("Toggle");
+    RegisterKind<ToggleGroup>("ToggleGroup");
+    RegisterKind<Dropdown>("Dropdown");
+    RegisterKind<InputField>("InputField");
+    RegisterKind<ScrollRect>("ScrollRect");
+    RegisterKind<GridLayoutGroup>("GridLayoutGroup");
+    RegisterKind<EventSystem>("EventSystem");
+    RegisterKind<EventTrigger>("EventTrigger");
 }
 
 struct Registrar {

@@ -8,7 +8,7 @@
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
-#include "engine/graphics/Color.h"
+#include "engine/core/Color.h"
 
 namespace kz9::engine {
 

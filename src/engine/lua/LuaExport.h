@@ -17,6 +17,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
+#include "engine/core/FieldTable.h"
 #include "engine/lua/LuaStack.h"
 
 namespace kz9::engine {
@@ -218,6 +219,28 @@ public:
     template <class F>
     LuaClass& Meta(const char* event, F fn) {
         luab::AddMember(*t_, event, luab::MemberKind::Meta).overloads.push_back(luab::MakeInvoker(std::move(fn)));
+        return *this;
+    }
+    // T's own entries of its field table (engine/core/FieldTable.h) that scripts may see: data
+    // members as fields, getters (with their setters) as properties. Bases export their own.
+    LuaClass& Fields() {
+        ForEachOwnField<T>([&](const auto& e) {
+            if (!e.scriptVisible()) return;
+            using E = std::remove_cvref_t<decltype(e)>;
+            if constexpr (E::kIsMember && std::is_pointer_v<typename E::Value>) {
+                // a raw object pointer crosses as a property
+                auto m = e.get;
+                if (e.writable()) Property(e.name, [m](const T& o) { return o.*m; }, [m](T& o, typename E::Value v) { o.*m = v; });
+                else Property(e.name, [m](const T& o) { return o.*m; });
+            } else if constexpr (E::kIsMember) {
+                if (e.writable()) Field(e.name, e.get);
+                else Property(e.name, [m = e.get](const T& o) { return o.*m; });
+            } else if constexpr (!std::is_same_v<std::remove_cv_t<decltype(e.set)>, fields::NoSetter>) {
+                Property(e.name, e.get, e.set);
+            } else {
+                Property(e.name, e.get);
+            }
+        });
         return *this;
     }
     // Every public member in T's Boost.Describe table: data members as fields (static ones as

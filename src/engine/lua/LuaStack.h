@@ -27,11 +27,13 @@
 #include <unordered_map>
 #include <vector>
 
+#include <boost/describe/enumerators.hpp>
+#include <boost/mp11/algorithm.hpp>
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include "engine/core/Color.h"
 #include "engine/core/NullableString.h"
-#include "engine/graphics/Color.h"
 #include "engine/lua/Delegate.h"
 #include "engine/lua/LuaError.h"
 #include "engine/lua/LuaFunction.h"
@@ -113,6 +115,7 @@ std::shared_ptr<void> OwnerOf(const Object* o);               // shared owner of
 LuaFunction MakeFunction(lua_State* L, int idx);              // a host reference to the value at idx
 bool IsNilAt(lua_State* L, int idx);                          // nil, or a destroyed engine object
 void PushTypeName(std::string& out, const std::type_info& t); // exported name or C++ name
+bool IsExported(const std::type_info& t);
 
 template <class T>
 std::string TypeNameOf();
@@ -245,10 +248,30 @@ struct Stack<T, std::enable_if_t<std::is_enum_v<T>>> {
         int ok = 0;
         lua_Integer v = lua_tointegerx(L, i, &ok);
         if (!ok) ArgError(L, i, TypeNameOf<T>());
+        if constexpr (boost::describe::has_describe_enumerators<T>::value) {
+            bool known = false;  // a described enum takes only its own values
+            boost::mp11::mp_for_each<boost::describe::describe_enumerators<T>>(
+                [&](auto D) { known = known || static_cast<lua_Integer>(D.value) == v; });
+            if (!known) ArgError(L, i, TypeNameOf<T>());
+        }
         return static_cast<T>(v);
     }
     static void Push(lua_State* L, T v) { lua_pushinteger(L, static_cast<lua_Integer>(v)); }
-    static std::string Name() { return TypeNameOf<T>(); }
+    // The exported enum's name; an enum scripts see only as numbers reads "int", with its values
+    // when it is described.
+    static std::string Name() {
+        if (IsExported(typeid(T))) return TypeNameOf<T>();
+        std::string out = "int";
+        if constexpr (boost::describe::has_describe_enumerators<T>::value) {
+            const char* sep = " (";
+            boost::mp11::mp_for_each<boost::describe::describe_enumerators<T>>([&](auto D) {
+                out += sep + std::to_string(static_cast<long long>(D.value)) + " " + D.name;
+                sep = ", ";
+            });
+            out += ")";
+        }
+        return out;
+    }
 };
 
 template <>

@@ -121,6 +121,8 @@ void NotExported(const std::type_info& t) {
     throw BindError("type " + DemangledName(t) + " is not exported to Lua");
 }
 
+bool IsExported(const std::type_info& t) { return Registry::Get().Find(t) != nullptr; }
+
 void PushTypeName(std::string& out, const std::type_info& t) {
     if (TypeInfo* ti = Registry::Get().Find(t)) out = ti->name;
     else if (t == typeid(void)) out = "void";

@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "engine/java/JavaVm.h"
-#include "startup/Log.h"
+#include "base/Log.h"
 
 namespace kz9 {
 using namespace engine::java;

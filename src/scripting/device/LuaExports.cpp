@@ -4,7 +4,7 @@
 #include "engine/java/JavaObject.h"
 #include "engine/lua/LuaExport.h"
 #include "scripting/AndroidActionHandler.h"
-#include "scripting/CommonVar.h"
+#include "base/CommonVar.h"
 #include "scripting/device/AndroidFunc.h"
 #include "scripting/device/IOSFunc.h"
 #include "scripting/device/ScreenUtil.h"

@@ -5,7 +5,7 @@
 #include "engine/console/Console.h"
 #include "engine/java/JavaVm.h"
 #include "scripting/device/AndroidFunc.h"
-#include "startup/Log.h"
+#include "base/Log.h"
 
 namespace kz9 {
 using namespace engine::java;

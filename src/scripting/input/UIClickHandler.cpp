@@ -4,7 +4,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
-#include "scripting/CommonVar.h"
+#include "base/CommonVar.h"
 #include "scripting/MainLua.h"
 
 namespace kz9 {

@@ -2,7 +2,7 @@
 
 #include "engine/console/Console.h"
 #include "engine/core/GameObject.h"
-#include "scripting/CommonVar.h"
+#include "base/CommonVar.h"
 #include "scripting/MainLua.h"
 
 namespace kz9 {

@@ -1,7 +1,7 @@
 #include "scripting/input/UILifeEventListener.h"
 
 #include "engine/core/GameObject.h"
-#include "scripting/CommonVar.h"
+#include "base/CommonVar.h"
 #include "scripting/MainLua.h"
 
 namespace kz9 {

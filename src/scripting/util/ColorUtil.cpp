@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/graphics/Color.h"
+#include "engine/core/Color.h"
 #include "scripting/util/RawArgs.h"
 
 namespace kz9 {

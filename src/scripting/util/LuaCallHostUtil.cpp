@@ -18,7 +18,7 @@
 #include "engine/gui/RectTransform.h"
 #include "engine/gui/UiClone.h"
 #include "engine/physics/Physics.h"
-#include "startup/Log.h"
+#include "base/Log.h"
 
 namespace kz9 {
 

@@ -2,7 +2,7 @@
 #include "engine/core/StaticState.h"
 #include "engine/core/Transform.h"
 #include "engine/graphics/Camera.h"
-#include "engine/graphics/Color.h"
+#include "engine/core/Color.h"
 #include "engine/gui/EventData.h"
 #include "engine/gui/EventSystem.h"
 #include "engine/gui/RectTransform.h"
@@ -14,8 +14,6 @@
 #include "scripting/util/LuaCallHostUtil.h"
 #include "scripting/util/MatrixUtil.h"
 #include "scripting/util/TransformUtil.h"
-#include "startup/LangUtil.h"
-#include "startup/UpdateWork.h"
 
 namespace kz9 {
 
@@ -174,12 +172,6 @@ int EditorLoadAssetRaw(lua_State* L) {
     return 1;
 }
 
-UpdateWork& Work() {
-    auto w = UpdateWork::Instance();
-    if (!w) throw std::logic_error("the downloader (UpdateWork) is not running");
-    return *w;
-}
-
 }  // namespace
 
 KZ9_STATIC_RESET(LuaCallHostUtil) { LuaCallHostUtil::ResetStatics(); }
@@ -299,19 +291,9 @@ KZ9_LUA_EXPORTS(ScriptingUtil) {
         .StaticMethod("GetPlaneArray", &ZeroList<engine::Plane>)
         .StaticMethod("GetMatrixArray", &ZeroList<mat4>)
         .StaticMethod("CalculateFrustumCornersWorld", &U::CalculateFrustumCornersWorld)
-        .StaticMethod("HandleTemplateLangReplace", [](GameObject* g) { LangUtil::HandlerTemplate(g); })
-        .StaticMethod("ConvertStringToBytes", &U::ConvertStringToBytes)
-        .StaticMethod("GetCDNFilterString", [](const std::string& url, UpdateWork::CdnCallback cb,
-                                               const std::string& savePath, const std::string& eTag) {
-            Work().GetCDNFilterString(url, std::move(cb), savePath, eTag);
-        })
-        .StaticMethod("GetLocalCDNFilterString", [](const std::string& savePath, UpdateWork::LocalCdnCallback cb) {
-            Work().GetLocalCDNFilterString(savePath, cb);
-        });
-
-    x.Class<LangUtil>("LangUtil")
-        .StaticField("IsHandler", &LangUtil::IsHandler)
-        .StaticField("IsHandlerPic", &LangUtil::IsHandlerPic);
+        .StaticMethod("ConvertStringToBytes", &U::ConvertStringToBytes);
+    // The members that reach the start-up (translation, CDN filter downloads) are in its face:
+    // startup/LangUtilLuaExports.cpp.
 }
 
 }  // namespace kz9

@@ -9,12 +9,10 @@
 namespace kz9 {
 namespace {
 
-// A record: made by calling its type table, every field of its table read-write.
+// A record: made by calling its type table, the fields of its table read-write.
 template <class T>
 void Record(engine::LuaExports& x, const char* name) {
-    auto c = x.Class<T>(name);
-    c.template Ctor<>();
-    ForEachRecordField<T>([&](const char* field, auto member) { c.Field(field, member); });
+    x.Class<T>(name).template Ctor<>().Fields();
 }
 
 using S = TPNSProxy::SuccessCallback;

@@ -1,9 +1,9 @@
 #pragma once
-// The field-name JSON serializer of the push records. Writing puts out every field of the record's
-// table in declaration order, text without a value as "". Reading fills the fields whose names
-// appear (null leaves a field at its start value) and ignores other members; text that is not a JSON
-// object, or a member of the wrong kind or out of the field's range, throws PushJsonError and leaves
-// the record as it was.
+// The field-name JSON serializer of the push records, driven by their field tables. Writing puts
+// out every field of the record's table in declaration order, text without a value as "". Reading
+// fills the fields whose names appear (null leaves a field at its start value) and ignores other
+// members; text that is not a JSON object, or a member of the wrong kind or out of the field's
+// range, throws PushJsonError and leaves the record as it was.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -55,17 +55,23 @@ private:
 
 template <class T>
 std::string ToJson(const T& record) {
+    static_assert(engine::HasFieldTable<T>, "a push record has a field table");
     pushjson::Writer w;
-    ForEachRecordField<T>([&](const char* name, auto member) { w.Put(name, record.*member); });
+    engine::ForEachField<T>([&](const auto& e) { w.Put(e.name, e.Get(record)); });
     return w.Text();
 }
 
 // Reads `text` over `record`: the fields it names change, the others keep their values.
 template <class T>
 void FromJson(std::string_view text, T& record) {
+    static_assert(engine::HasFieldTable<T>, "a push record has a field table");
     pushjson::Reader r(text);
     T read = record;  // all or nothing
-    ForEachRecordField<T>([&](const char* name, auto member) { r.Get(name, read.*member); });
+    engine::ForEachField<T>([&](const auto& e) {
+        auto v = e.Get(read);
+        r.Get(e.name, v);
+        e.Set(read, std::move(v));
+    });
     record = std::move(read);
 }
 

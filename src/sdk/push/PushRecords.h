@@ -1,16 +1,17 @@
 #pragma once
 // The records the push service and the scripts exchange, as JSON objects whose member names are the
 // field names here, letter case included (the Java side reads and writes them by these names, so they
-// stay as they are, "NotifactionId" too). Each type's field list is written once, in the table after
-// it, in declaration order; the Lua export and the JSON serializer both walk that table.
+// stay as they are, "NotifactionId" too). Each type's fields are listed once, in its field table
+// after it, in declaration order; the Lua export (.Fields()) and the JSON serializer (PushJson.h) both
+// walk that table.
 //
 // Text fields the Java side may leave without a value are std::optional: nil for the scripts, written
 // as "".
-#include <boost/describe.hpp>
-
 #include <cstdint>
 #include <optional>
 #include <string>
+
+#include "engine/core/FieldTable.h"
 
 namespace kz9 {
 
@@ -20,14 +21,18 @@ struct AndroidMsg {
     std::string Data;
     bool operator==(const AndroidMsg&) const = default;
 };
-BOOST_DESCRIBE_STRUCT(AndroidMsg, (), (Type, Data))
+KZ9_FIELDS(AndroidMsg, void,
+    Field("Type", &AndroidMsg::Type),
+    Field("Data", &AndroidMsg::Data))
 
 struct CommonCallbackParam {
     std::int32_t Code = 0;
     std::string Msg;
     bool operator==(const CommonCallbackParam&) const = default;
 };
-BOOST_DESCRIBE_STRUCT(CommonCallbackParam, (), (Code, Msg))
+KZ9_FIELDS(CommonCallbackParam, void,
+    Field("Code", &CommonCallbackParam::Code),
+    Field("Msg", &CommonCallbackParam::Msg))
 
 struct TextMessageParam {
     std::string Title;
@@ -36,7 +41,11 @@ struct TextMessageParam {
     std::string CustomContent;
     bool operator==(const TextMessageParam&) const = default;
 };
-BOOST_DESCRIBE_STRUCT(TextMessageParam, (), (Title, Content, PushChannel, CustomContent))
+KZ9_FIELDS(TextMessageParam, void,
+    Field("Title", &TextMessageParam::Title),
+    Field("Content", &TextMessageParam::Content),
+    Field("PushChannel", &TextMessageParam::PushChannel),
+    Field("CustomContent", &TextMessageParam::CustomContent))
 
 struct XGPushShowedResult {
     std::string Activity;
@@ -49,9 +58,15 @@ struct XGPushShowedResult {
     std::int32_t PushChannel = 0;
     bool operator==(const XGPushShowedResult&) const = default;
 };
-BOOST_DESCRIBE_STRUCT(XGPushShowedResult, (),
-                      (Activity, Title, Content, CustomContent, MsgId, NotifactionId, NotificationActionType,
-                       PushChannel))
+KZ9_FIELDS(XGPushShowedResult, void,
+    Field("Activity", &XGPushShowedResult::Activity),
+    Field("Title", &XGPushShowedResult::Title),
+    Field("Content", &XGPushShowedResult::Content),
+    Field("CustomContent", &XGPushShowedResult::CustomContent),
+    Field("MsgId", &XGPushShowedResult::MsgId),
+    Field("NotifactionId", &XGPushShowedResult::NotifactionId),
+    Field("NotificationActionType", &XGPushShowedResult::NotificationActionType),
+    Field("PushChannel", &XGPushShowedResult::PushChannel))
 
 struct XGPushClickedResult {
     std::string ActivityName;
@@ -64,9 +79,15 @@ struct XGPushClickedResult {
     std::int32_t PushChannel = 0;
     bool operator==(const XGPushClickedResult&) const = default;
 };
-BOOST_DESCRIBE_STRUCT(XGPushClickedResult, (),
-                      (ActivityName, Title, Content, CustomContent, ActionType, MsgId, NotificationActionType,
-                       PushChannel))
+KZ9_FIELDS(XGPushClickedResult, void,
+    Field("ActivityName", &XGPushClickedResult::ActivityName),
+    Field("Title", &XGPushClickedResult::Title),
+    Field("Content", &XGPushClickedResult::Content),
+    Field("CustomContent", &XGPushClickedResult::CustomContent),
+    Field("ActionType", &XGPushClickedResult::ActionType),
+    Field("MsgId", &XGPushClickedResult::MsgId),
+    Field("NotificationActionType", &XGPushClickedResult::NotificationActionType),
+    Field("PushChannel", &XGPushClickedResult::PushChannel))
 
 struct XGPushRegisterResult {
     std::int32_t Code = 0;
@@ -80,8 +101,16 @@ struct XGPushRegisterResult {
     std::string Token;
     bool operator==(const XGPushRegisterResult&) const = default;
 };
-BOOST_DESCRIBE_STRUCT(XGPushRegisterResult, (),
-                      (Code, AccessId, Account, DeviceId, OtherPushToken, PushChannel, Ticket, TicketType, Token))
+KZ9_FIELDS(XGPushRegisterResult, void,
+    Field("Code", &XGPushRegisterResult::Code),
+    Field("AccessId", &XGPushRegisterResult::AccessId),
+    Field("Account", &XGPushRegisterResult::Account),
+    Field("DeviceId", &XGPushRegisterResult::DeviceId),
+    Field("OtherPushToken", &XGPushRegisterResult::OtherPushToken),
+    Field("PushChannel", &XGPushRegisterResult::PushChannel),
+    Field("Ticket", &XGPushRegisterResult::Ticket),
+    Field("TicketType", &XGPushRegisterResult::TicketType),
+    Field("Token", &XGPushRegisterResult::Token))
 
 // A local notification, sent to the Java side.
 struct XGLocalMessage {
@@ -114,16 +143,33 @@ struct XGLocalMessage {
     std::optional<std::string> customContent;
     bool operator==(const XGLocalMessage&) const = default;
 };
-BOOST_DESCRIBE_STRUCT(XGLocalMessage, (),
-                      (type, title, content, date, hour, min, builderId, action_type, activity, url, intent,
-                       packageName, packageDownloadUrl, style_id, ring_raw, ring, lights, vibrate, expirationTimeMs,
-                       icon_res, icon_type, small_icon, nsModel, msgId, notificationId, busiMsgId, customContent))
-
-// Calls fn(name, member pointer) for each field of a record, in declaration order.
-template <class T, class F>
-void ForEachRecordField(F&& fn) {
-    boost::mp11::mp_for_each<boost::describe::describe_members<T, boost::describe::mod_public>>(
-        [&](auto D) { fn(D.name, D.pointer); });
-}
+KZ9_FIELDS(XGLocalMessage, void,
+    Field("type", &XGLocalMessage::type),
+    Field("title", &XGLocalMessage::title),
+    Field("content", &XGLocalMessage::content),
+    Field("date", &XGLocalMessage::date),
+    Field("hour", &XGLocalMessage::hour),
+    Field("min", &XGLocalMessage::min),
+    Field("builderId", &XGLocalMessage::builderId),
+    Field("action_type", &XGLocalMessage::action_type),
+    Field("activity", &XGLocalMessage::activity),
+    Field("url", &XGLocalMessage::url),
+    Field("intent", &XGLocalMessage::intent),
+    Field("packageName", &XGLocalMessage::packageName),
+    Field("packageDownloadUrl", &XGLocalMessage::packageDownloadUrl),
+    Field("style_id", &XGLocalMessage::style_id),
+    Field("ring_raw", &XGLocalMessage::ring_raw),
+    Field("ring", &XGLocalMessage::ring),
+    Field("lights", &XGLocalMessage::lights),
+    Field("vibrate", &XGLocalMessage::vibrate),
+    Field("expirationTimeMs", &XGLocalMessage::expirationTimeMs),
+    Field("icon_res", &XGLocalMessage::icon_res),
+    Field("icon_type", &XGLocalMessage::icon_type),
+    Field("small_icon", &XGLocalMessage::small_icon),
+    Field("nsModel", &XGLocalMessage::nsModel),
+    Field("msgId", &XGLocalMessage::msgId),
+    Field("notificationId", &XGLocalMessage::notificationId),
+    Field("busiMsgId", &XGLocalMessage::busiMsgId),
+    Field("customContent", &XGLocalMessage::customContent))
 
 }  // namespace kz9

@@ -5,7 +5,7 @@
 
 #include "sdk/push/PushJson.h"
 #include "sdk/push/TPNSProxy.h"
-#include "startup/Log.h"
+#include "base/Log.h"
 
 namespace kz9 {
 

@@ -7,7 +7,7 @@
 #include "engine/core/StaticState.h"
 #include "engine/java/JavaError.h"
 #include "sdk/push/PushJson.h"
-#include "startup/Log.h"
+#include "base/Log.h"
 
 namespace kz9 {
 namespace jv = engine::java;

@@ -2,7 +2,7 @@
 
 #include "engine/gui/GuiFixture.h"
 #include "scripting/input/GoEventListener.h"
-#include "scripting/CommonVar.h"
+#include "base/CommonVar.h"
 #include "scripting/MainLua.h"
 #include "scripting/input/UIAction.h"
 #include "scripting/input/UILifeEventListener.h"

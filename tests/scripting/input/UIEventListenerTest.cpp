@@ -2,7 +2,7 @@
 
 #include "engine/gui/GuiFixture.h"
 #include "engine/gui/Image.h"
-#include "scripting/CommonVar.h"
+#include "base/CommonVar.h"
 #include "scripting/MainLua.h"
 #include "scripting/input/UIEventListener.h"
 

@@ -19,7 +19,7 @@
 #include "engine/gui/Text.h"
 #include "engine/gui/GuiFixture.h"
 #include "scripting/util/LuaCallHostUtil.h"
-#include "startup/Log.h"
+#include "base/Log.h"
 #include "startup/FirstUtil.h"
 #include "support/LuaAllocCounter.h"
 #include "support/TempDir.h"

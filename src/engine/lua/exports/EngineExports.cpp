@@ -1,13 +1,10 @@
-// Scene objects, transforms, component lookup, time, application, preferences and the console
-// log, under Engine.
-#include "engine/console/Console.h"
+// Scene objects, transforms, component lookup and time, under Engine: the core's Lua face (the
+// binding layer sits on core, so core's exports live here).
 #include "engine/core/GameObject.h"
 #include "engine/core/Player.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
-#include "engine/device/Device.h"
 #include "engine/lua/LuaExport.h"
-#include "engine/store/Prefs.h"
 
 namespace kz9::engine {
 namespace {
@@ -59,20 +56,6 @@ void AddLookups(LuaClass<Self>& cls, GameObject& (*objectOf)(Self&)) {
 GameObject& ObjectOfGo(GameObject& g) { return g; }
 GameObject& ObjectOfComponent(Component& c) { return c.gameObject(); }
 
-std::string AnyText(lua_State* L, int idx) {
-    std::size_t n = 0;
-    const char* s = luaL_tolstring(L, idx, &n);
-    std::string out(s, n);
-    lua_pop(L, 1);
-    return out;
-}
-
-template <void (*Write)(const std::string&)>
-int LogRaw(lua_State* L) {
-    Write(AnyText(L, 1));
-    return 0;
-}
-
 int IsNilRaw(lua_State* L) {
     lua_pushboolean(L, luab::IsNilAt(L, 1));
     return 1;
@@ -100,11 +83,8 @@ KZ9_LUA_EXPORTS(EngineScene) {
                   .Factory([](const std::string& name) { return GameObject::Create(name); })
                   .StaticMethod("Find", [](const std::string& name) { return GameObject::Find(name); })
                   .Property("transform", [](const GameObject& g) { return g.transformPtr(); })
-                  .Property("activeSelf", &GameObject::activeSelf)
-                  .Property("activeInHierarchy", &GameObject::activeInHierarchy)
+                  .Fields()
                   .Method("SetActive", &GameObject::SetActive)
-                  .Property("layer", &GameObject::layer, &GameObject::set_layer)
-                  .Field("tag", &GameObject::tag)
                   .Method("CompareTag", [](const GameObject& g, const std::string& t) { return g.tag == t; })
                   .Method("AddComponent", [](GameObject& g, luab::LuaTypeArg t) {
                       if (!t.type->addComponent) throw luab::BindError(t.type->name + " cannot be added as a component");
@@ -116,7 +96,7 @@ KZ9_LUA_EXPORTS(EngineScene) {
                     .Base<Object>()
                     .Property("gameObject", [](const Component& c) { return c.gameObjectPtr(); })
                     .Property("transform", [](const Component& c) { return c.gameObject().transformPtr(); })
-                    .Property("enabled", &Component::enabled, &Component::set_enabled)
+                    .Fields()
                     .Property("isActiveAndEnabled", &Component::isActiveAndEnabled)
                     .Method("StopAllCoroutines", &Component::StopAllRoutines);
     AddLookups<Component>(comp, &ObjectOfComponent);
@@ -138,19 +118,7 @@ KZ9_LUA_EXPORTS(EngineScene) {
 
     x.Class<Transform>("Engine.Transform")
         .Base<Component>()
-        .Property("position", &Transform::position, &Transform::set_position)
-        .Property("localPosition", &Transform::localPosition, &Transform::set_localPosition)
-        .Property("rotation", &Transform::rotation, &Transform::set_rotation)
-        .Property("localRotation", &Transform::localRotation, &Transform::set_localRotation)
-        .Property("eulerAngles", &Transform::eulerAngles, &Transform::set_eulerAngles)
-        .Property("localEulerAngles", &Transform::localEulerAngles, &Transform::set_localEulerAngles)
-        .Property("localScale", &Transform::localScale, &Transform::set_localScale)
-        .Property("lossyScale", &Transform::lossyScale)
-        .Property("localToWorldMatrix", &Transform::localToWorldMatrix)
-        .Property("worldToLocalMatrix", &Transform::worldToLocalMatrix)
-        .Property("forward", &Transform::forward)
-        .Property("up", &Transform::up)
-        .Property("right", &Transform::right)
+        .Fields()
         .Property("parent", &Transform::parent, [](Transform& t, Transform* p) { t.SetParent(p, true); })
         .Property("childCount", &Transform::childCount)
         .Property("root", [](Transform& t) { return t.root(); })
@@ -181,46 +149,6 @@ KZ9_LUA_EXPORTS(EngineScene) {
         .StaticProperty("frameCount", [] { return CurrentPlayer().time().frameCount; })
         .StaticProperty("timeScale", [] { return CurrentPlayer().timeScale(); },
                         [](double s) { CurrentPlayer().set_timeScale(s); });
-
-    x.Enum<Reachability>("Engine.NetworkReachability")
-        .Value("NotReachable", Reachability::NotReachable)
-        .Value("ReachableViaCarrierDataNetwork", Reachability::ViaCarrierData)
-        .Value("ReachableViaLocalAreaNetwork", Reachability::ViaLocalArea);
-
-    x.Class<Player>("Engine.Application")
-        .StaticMethod("Quit", [] { CurrentPlayer().Quit(0); })
-        .StaticMethod("Quit", [](int code) { CurrentPlayer().Quit(code); })
-        .StaticProperty("isPaused", [] { auto* p = Player::CurrentOrNull(); return p && p->isPaused(); })
-        .StaticProperty("isQuitting", [] { auto* p = Player::CurrentOrNull(); return p && p->quitRequested(); })
-        .StaticProperty("isDevelopmentBuild", [] { return Device::Profile().developmentBuild; })
-        .StaticProperty("isEditor", [] { return false; })
-        .StaticProperty("platform", [] { return Device::Profile().platform; })
-        .StaticProperty("persistentDataPath", [] { return Device::Profile().dataPath; })
-        .StaticProperty("identifier", [] { return Device::Profile().packageId; })
-        .StaticProperty("version", [] { return Device::Profile().appVersion; })
-        .StaticProperty("systemLanguage", [] { return Device::Profile().language; })
-        .StaticProperty("internetReachability", [] { return Device::Profile().reachability; });
-
-    x.Class<Prefs>("Engine.PlayerPrefs")
-        .StaticMethod("SetInt", [](const std::string& k, long long v) { Prefs::SetInt(k, v); })
-        .StaticMethod("GetInt", [](const std::string& k) { return Prefs::GetInt(k, 0); })
-        .StaticMethod("GetInt", [](const std::string& k, long long d) { return Prefs::GetInt(k, d); })
-        .StaticMethod("SetFloat", [](const std::string& k, double v) { Prefs::SetFloat(k, v); })
-        .StaticMethod("GetFloat", [](const std::string& k) { return Prefs::GetFloat(k, 0); })
-        .StaticMethod("GetFloat", [](const std::string& k, double d) { return Prefs::GetFloat(k, d); })
-        .StaticMethod("SetString", [](const std::string& k, const std::string& v) { Prefs::SetString(k, v); })
-        .StaticMethod("GetString", [](const std::string& k) { return Prefs::GetString(k, ""); })
-        .StaticMethod("GetString", [](const std::string& k, const std::string& d) { return Prefs::GetString(k, d); })
-        .StaticMethod("HasKey", &Prefs::HasKey)
-        .StaticMethod("DeleteKey", &Prefs::DeleteKey)
-        .StaticMethod("DeleteAll", &Prefs::DeleteAll)
-        .StaticMethod("Save", &Prefs::Save);
-
-    x.Class<Console>("Engine.Debug")
-        .Raw("Log", &LogRaw<&Console::Info>)
-        .Raw("LogWarning", &LogRaw<&Console::Warning>)
-        .Raw("LogError", &LogRaw<&Console::Error>)
-        .StaticProperty("isDebugBuild", [] { return Device::Profile().developmentBuild; });
 }
 
 }  // namespace kz9::engine

@@ -6,7 +6,7 @@
 #include "engine/crash/CrashReporter.h"
 #include "startup/FirstUtil.h"
 #include "telemetry/FirstRecordMsg.h"
-#include "telemetry/MsgType.h"
+#include "base/MsgType.h"
 
 namespace kz9 {
 namespace {

@@ -1,4 +1,4 @@
-#include "support/HttpTestServer.h"
+#include "engine/web/LoopbackHttpServer.h"
 
 #include <httplib.h>
 #include <arpa/inet.h>
@@ -17,7 +17,7 @@
 #include <stdexcept>
 #include <thread>
 
-namespace kz9::test {
+namespace kz9::engine {
 namespace {
 bool SameName(const std::string& a, const std::string& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -50,25 +50,32 @@ int FreeLoopbackPort() {
     return ntohs(a.sin_port);
 }
 
-std::string RecordedRequest::Header(const std::string& name) const {
+std::string LoopbackRequest::Header(const std::string& name) const {
     for (auto& [k, v] : headers)
         if (SameName(k, name)) return v;
     return "";
 }
 
-struct HttpTestServer::Impl {
+std::string LoopbackRequest::HostName() const {
+    std::string host = Header("Host");
+    if (auto colon = host.rfind(':'); colon != std::string::npos) host.resize(colon);
+    return host;
+}
+
+struct LoopbackHttpServer::Impl {
     httplib::Server server;
     std::thread thread;
     int port = 0;
     mutable std::mutex mutex;
-    std::vector<RecordedRequest> requests;
-    std::map<std::string, std::function<Reply(const RecordedRequest&)>> routes;
+    std::vector<LoopbackRequest> requests;
+    std::map<std::string, LoopbackHttpServer::Handler> routes;
+    std::function<std::optional<LoopbackReply>(const LoopbackRequest&)> fallback;
     std::string folder;
     int failLeft = 0;
-    Reply failure;
+    LoopbackReply failure;
     std::chrono::milliseconds delay{0};
 
-    std::optional<Reply> FromFolder(const RecordedRequest& rq) {
+    std::optional<LoopbackReply> FromFolder(const LoopbackRequest& rq) {
         if (folder.empty() || (rq.method != "GET" && rq.method != "HEAD")) return std::nullopt;
         namespace fs = std::filesystem;
         fs::path rel = fs::path(rq.path).relative_path().lexically_normal();
@@ -79,7 +86,7 @@ struct HttpTestServer::Impl {
         std::ifstream in(file, std::ios::binary);
         std::ostringstream ss;
         ss << in.rdbuf();
-        Reply r;
+        LoopbackReply r;
         r.body = ss.str();
         r.contentType = ContentTypeOf(file);
         char tag[32];
@@ -96,15 +103,16 @@ struct HttpTestServer::Impl {
     }
 
     void Serve(const httplib::Request& req, httplib::Response& res) {
-        RecordedRequest rq;
+        LoopbackRequest rq;
         rq.method = req.method;
+        rq.target = req.target;
         rq.path = req.path;
         auto q = req.target.find('?');
         if (q != std::string::npos) rq.query = req.target.substr(q + 1);
         for (auto& [k, v] : req.headers) rq.headers.push_back({k, v});
         rq.body = req.body;
 
-        std::optional<Reply> reply;
+        std::optional<LoopbackReply> reply;
         std::chrono::milliseconds extra{0};
         {
             std::lock_guard lock(mutex);
@@ -116,14 +124,17 @@ struct HttpTestServer::Impl {
             }
         }
         if (!reply) {
-            std::function<Reply(const RecordedRequest&)> handler;
+            LoopbackHttpServer::Handler handler;
+            std::function<std::optional<LoopbackReply>(const LoopbackRequest&)> rest;
             {
                 std::lock_guard lock(mutex);
                 auto it = routes.find(rq.path);
                 if (it != routes.end()) handler = it->second;
+                rest = fallback;
             }
             if (handler) reply = handler(rq);
-            else reply = FromFolder(rq);
+            if (!reply && rest) reply = rest(rq);
+            if (!reply) reply = FromFolder(rq);
         }
         if (!reply) reply = StatusReply(404, "not found");
         auto wait = reply->delay + extra;
@@ -131,9 +142,9 @@ struct HttpTestServer::Impl {
 
         res.status = reply->status;
         for (auto& [k, v] : reply->headers) {
-        if (SameName(k, "Content-Type")) reply->contentType = v;
-        else res.headers.emplace(k, v);
-    }
+            if (SameName(k, "Content-Type")) reply->contentType = v;
+            else res.headers.emplace(k, v);
+        }
         if (reply->drop) {
             auto body = std::make_shared<std::string>(reply->body);
             res.set_content_provider(body->size(), reply->contentType,
@@ -147,77 +158,83 @@ struct HttpTestServer::Impl {
     }
 };
 
-HttpTestServer::HttpTestServer() : impl_(std::make_unique<Impl>()) {
+LoopbackHttpServer::LoopbackHttpServer(LoopbackHttpOptions options) : impl_(std::make_unique<Impl>()) {
     auto h = [this](const httplib::Request& req, httplib::Response& res) { impl_->Serve(req, res); };
     impl_->server.Get(".*", h);
     impl_->server.Post(".*", h);
     impl_->server.Put(".*", h);
     impl_->server.Delete(".*", h);
     impl_->server.Options(".*", h);
-    // One request per connection: a kept-alive connection would hold the server's stop for seconds.
-    impl_->server.set_keep_alive_max_count(1);
-    impl_->port = impl_->server.bind_to_any_port("127.0.0.1");
-    if (impl_->port <= 0) throw std::runtime_error("HttpTestServer: cannot bind a loopback port");
+    if (options.oneRequestPerConnection) impl_->server.set_keep_alive_max_count(1);
+    if (options.port == 0) impl_->port = impl_->server.bind_to_any_port("127.0.0.1");
+    else if (impl_->server.bind_to_port("127.0.0.1", options.port)) impl_->port = options.port;
+    if (impl_->port <= 0)
+        throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(options.port));
     impl_->thread = std::thread([this] { impl_->server.listen_after_bind(); });
     for (int i = 0; i < 5000 && !impl_->server.is_running(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
-HttpTestServer::~HttpTestServer() {
+LoopbackHttpServer::~LoopbackHttpServer() {
     impl_->server.stop();
     if (impl_->thread.joinable()) impl_->thread.join();
 }
 
-int HttpTestServer::port() const { return impl_->port; }
+int LoopbackHttpServer::port() const { return impl_->port; }
 
-std::string HttpTestServer::Url(const std::string& path) const {
+std::string LoopbackHttpServer::Url(const std::string& path) const {
     return "http://127.0.0.1:" + std::to_string(impl_->port) + (path.empty() || path[0] != '/' ? "/" : "") + path;
 }
 
-void HttpTestServer::ServeFolder(std::string dir) {
+void LoopbackHttpServer::ServeFolder(std::string dir) {
     std::lock_guard lock(impl_->mutex);
     impl_->folder = std::move(dir);
 }
 
-void HttpTestServer::Route(const std::string& path, Reply reply) {
-    Handle(path, [reply](const RecordedRequest&) { return reply; });
+void LoopbackHttpServer::Route(const std::string& path, LoopbackReply reply) {
+    Handle(path, [reply](const LoopbackRequest&) { return reply; });
 }
 
-void HttpTestServer::Handle(const std::string& path, std::function<Reply(const RecordedRequest&)> handler) {
+void LoopbackHttpServer::Handle(const std::string& path, Handler handler) {
     std::lock_guard lock(impl_->mutex);
     impl_->routes[path] = std::move(handler);
 }
 
-void HttpTestServer::FailFirst(int n, Reply failure) {
+void LoopbackHttpServer::Fallback(std::function<std::optional<LoopbackReply>(const LoopbackRequest&)> handler) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->fallback = std::move(handler);
+}
+
+void LoopbackHttpServer::FailFirst(int n, LoopbackReply failure) {
     std::lock_guard lock(impl_->mutex);
     impl_->failLeft = n;
     impl_->failure = std::move(failure);
 }
 
-void HttpTestServer::SetDelay(std::chrono::milliseconds delay) {
+void LoopbackHttpServer::SetDelay(std::chrono::milliseconds delay) {
     std::lock_guard lock(impl_->mutex);
     impl_->delay = delay;
 }
 
-std::vector<RecordedRequest> HttpTestServer::Requests() const {
+std::vector<LoopbackRequest> LoopbackHttpServer::Requests() const {
     std::lock_guard lock(impl_->mutex);
     return impl_->requests;
 }
 
-std::size_t HttpTestServer::RequestCount() const {
+std::size_t LoopbackHttpServer::RequestCount() const {
     std::lock_guard lock(impl_->mutex);
     return impl_->requests.size();
 }
 
-std::optional<RecordedRequest> HttpTestServer::LastRequest() const {
+std::optional<LoopbackRequest> LoopbackHttpServer::LastRequest() const {
     std::lock_guard lock(impl_->mutex);
     if (impl_->requests.empty()) return std::nullopt;
     return impl_->requests.back();
 }
 
-void HttpTestServer::ClearRequests() {
+void LoopbackHttpServer::ClearRequests() {
     std::lock_guard lock(impl_->mutex);
     impl_->requests.clear();
 }
 
-}  // namespace kz9::test
+}  // namespace kz9::engine

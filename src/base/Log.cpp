@@ -1,4 +1,4 @@
-#include "startup/Log.h"
+#include "base/Log.h"
 
 #include <unistd.h>
 
@@ -13,8 +13,8 @@
 #include "engine/console/Console.h"
 #include "engine/core/StaticState.h"
 #include "engine/device/Device.h"
-#include "startup/CompositeFormat.h"
-#include "startup/FirstUtil.h"
+#include "base/CompositeFormat.h"
+#include "base/FirstUtilState.h"
 
 namespace kz9 {
 namespace {
@@ -80,11 +80,11 @@ std::string TrimEnd(std::string s) {
 }  // namespace
 
 void Log::OpenDayFile() {
-    if (!FirstUtil::IsShowLog) return;
+    if (!FirstUtilState::IsShowLog) return;
     if (LOG_DIR.empty()) {
         // Without a writable folder there is nowhere to keep files: console only, not the working folder.
         if (engine::Device::Profile().dataPath.empty()) return;
-        LOG_DIR = FirstUtil::DataPath("log");
+        LOG_DIR = FirstUtilState::DataPath("log");
     }
     if (LOG_FILE_COUNT <= 0) return;
     std::tm today = LocalNow();
@@ -99,7 +99,7 @@ void Log::OpenDayFile() {
     } guard;
     CloseFile();
     gFileDate = date;
-    FirstUtil::CreateDirectory(LOG_DIR);
+    FirstUtilState::CreateDirectory(LOG_DIR);
     std::string path = (fs::path(LOG_DIR.str()) / (date + ".txt")).string();
     gFile = std::fopen(path.c_str(), "ab");
     if (!gFile) return;  // console output goes on; the next line tries again
@@ -110,7 +110,7 @@ void Log::OpenDayFile() {
 
 void Log::Debug(const std::string& message, const std::vector<std::string>& args) {
     OpenDayFile();
-    if (!FirstUtil::IsShowLog && !gFile) return;
+    if (!FirstUtilState::IsShowLog && !gFile) return;
     std::string text = args.empty() ? message : CompositeFormat(message, args);
     std::string line = Format(LocalNow(), "%H:%M:%S\t#") + TrimEnd(std::move(text));
     engine::Console::Info(line);
@@ -122,7 +122,7 @@ void Log::Debug(const std::string& message, const std::vector<std::string>& args
 }
 
 void Log::Warn(const std::string& message) {
-    if (FirstUtil::IsShowLog) engine::Console::Warning(DateTimeText() + "\t\t\t\t#" + message);
+    if (FirstUtilState::IsShowLog) engine::Console::Warning(DateTimeText() + "\t\t\t\t#" + message);
 }
 
 void Log::Record(const std::string& message) {
@@ -130,7 +130,7 @@ void Log::Record(const std::string& message) {
 }
 
 void Log::ErrorDebug(const std::string& message) {
-    if (FirstUtil::IsShowLog) engine::Console::Error(message);
+    if (FirstUtilState::IsShowLog) engine::Console::Error(message);
 }
 
 void Log::Error(const std::string& message) {

@@ -8,7 +8,7 @@
 #include "engine/lua/LuaState.h"
 #include "startup/FirstResource.h"
 #include "startup/FirstUtil.h"
-#include "startup/Log.h"
+#include "base/Log.h"
 #include "startup/StartupFilesFixture.h"
 
 namespace kz9::test {

@@ -1,4 +1,4 @@
-// FirstUtil, Log and FirstResource as the scripts see them. Byte arrays cross as Lua strings, so
+// FirstUtil and FirstResource as the scripts see them. Byte arrays cross as Lua strings, so
 // the in-place transforms (SimpleXor, _MaskData) return the transformed bytes.
 #include <lua.hpp>
 
@@ -10,7 +10,6 @@
 #include "engine/lua/LuaExport.h"
 #include "startup/FirstResource.h"
 #include "startup/FirstUtil.h"
-#include "startup/Log.h"
 
 namespace kz9 {
 namespace {
@@ -33,25 +32,6 @@ std::vector<std::string> Args(lua_State* L, int first) {
     return args;
 }
 
-int LuaDebug(lua_State* L) {
-    Log::Debug(Text(L, 1), Args(L, 2));
-    return 0;
-}
-// A one-message log call taking any Lua value.
-template <void (*Fn)(const std::string&)>
-int OneText(lua_State* L) {
-    Fn(Text(L, 1));
-    return 0;
-}
-
-int LuaException(lua_State* L) {
-    std::string text = Text(L, 1);
-    luaL_traceback(L, L, nullptr, 1);
-    std::string stack = lua_tostring(L, -1);
-    lua_pop(L, 1);
-    Log::Exception(text, stack);
-    return 0;
-}
 int LuaWriteLog(lua_State* L) {
     FirstUtil::WriteLog(Text(L, 1), Args(L, 2));
     return 0;
@@ -173,34 +153,6 @@ KZ9_LUA_EXPORTS(FirstUtil) {
         .StaticMethod("CheckLang", &F::CheckLang)
         .StaticMethod("GetFirstLangPath", &F::GetFirstLangPath)
         .StaticMethod("SetCurrLangFile", &F::SetCurrLangFile);
-}
-
-KZ9_LUA_EXPORTS(Log) {
-    x.Class<Log>("Log")
-        .Constant("TRACE", Log::TRACE)
-        .Constant("DEBUG", Log::DEBUG)
-        .Constant("INFO", Log::INFO)
-        .Constant("WARN", Log::WARN)
-        .Constant("RECORD", Log::RECORD)
-        .Constant("EXCEPTION", Log::EXCEPTION)
-        .Constant("ERROR", Log::ERROR)
-        .StaticField("LogLevel", &Log::LogLevel)
-        .StaticField("RecordLevel", &Log::RecordLevel)
-        .StaticField("LOG_FILE_COUNT", &Log::LOG_FILE_COUNT)
-        .StaticField("LOG_FILE_MAXSIZE", &Log::LOG_FILE_MAXSIZE)
-        .StaticField("LOG_DIR", &Log::LOG_DIR)
-        // yyyyMMdd of the open file; the minimum date before one is open.
-        .StaticProperty("logFileDate", [] {
-            std::string d = Log::OpenFileDate();
-            return d.empty() ? std::string("00010101") : d;
-        })
-        .StaticProperty("IsDevelopmentBuild", &Log::IsDevelopmentBuild)
-        .Raw("Debug", &LuaDebug)
-        .Raw("Warn", &OneText<&Log::Warn>)
-        .Raw("Record", &OneText<&Log::Record>)
-        .Raw("ErrorDebug", &OneText<&Log::ErrorDebug>)
-        .Raw("Error", &OneText<&Log::Error>)
-        .Raw("Exception", &LuaException);
 }
 
 KZ9_LUA_EXPORTS(FirstResource) {

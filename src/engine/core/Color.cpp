@@ -1,4 +1,4 @@
-#include "engine/graphics/Color.h"
+#include "engine/core/Color.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "startup/CompositeFormat.h"
+#include "base/CompositeFormat.h"
 
 #include <cctype>
 

@@ -72,12 +72,6 @@ KZ9_LUA_EXPORTS(UpdateWork) {
         .Value("Byte", U::LoadType::Byte)
         .Value("OriginBytes", U::LoadType::OriginBytes);
 
-    if (!engine::luab::Slot<engine::Camera>())
-        x.Class<engine::Camera>("Engine.Camera")
-            .Base<engine::Component>()
-            .Field("orthographic", &engine::Camera::orthographic)
-            .Field("orthographicSize", &engine::Camera::orthographicSize);
-
     x.Class<U>("UpdateWork")
         .Base<engine::Component>()
         .StaticProperty("Instance", [] { return U::Instance(); })

@@ -1,0 +1,52 @@
+// The UI graphics for scripts: Engine.UI.Graphic, Text, Image, RawImage, the vertex helper and
+// mesh effects. Fields come from each class's field table.
+#include "engine/lua/LuaExport.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/graphics/Font.h"
+#include "engine/graphics/Material.h"
+#include "engine/graphics/Sprite.h"
+#include "engine/graphics/Texture.h"
+#include "engine/gui/Canvas.h"
+#include "engine/gui/CanvasRenderer.h"
+#include "engine/gui/Image.h"
+#include "engine/gui/MeshModifier.h"
+#include "engine/gui/RawImage.h"
+#include "engine/gui/RectTransform.h"
+#include "engine/gui/Text.h"
+#include "engine/gui/VertexHelper.h"
+
+namespace kz9::engine {
+
+KZ9_LUA_EXPORTS(GuiGraphic) {
+    x.Class<Graphic>("Engine.UI.Graphic")
+        .Base<Component>()
+        .Fields()
+        .Property("rectTransform", [](const Graphic& g) -> std::shared_ptr<RectTransform> {
+            return std::dynamic_pointer_cast<RectTransform>(g.gameObject().transformPtr());
+        })
+        .Method("SetVerticesDirty", &Graphic::SetVerticesDirty)
+        .Method("SetAllDirty", &Graphic::SetAllDirty)
+        .Method("SetNativeSize", &Graphic::SetNativeSize);
+    x.Class<Text>("Engine.UI.Text").Base<Graphic>().Fields();
+    x.Class<Image>("Engine.UI.Image").Base<Graphic>().Fields();
+    x.Class<RawImage>("Engine.UI.RawImage").Base<Graphic>().Fields();
+    x.Class<VertexHelper>("Engine.UI.VertexHelper")
+        .Property("currentVertCount", &VertexHelper::currentVertCount)
+        .Property("currentIndexCount", &VertexHelper::currentIndexCount)
+        .Method("Clear", &VertexHelper::Clear)
+        .Method("AddTriangle", &VertexHelper::AddTriangle)
+        .Method("GetPosition", [](const VertexHelper& vh, int i) {
+            UIVertex v; vh.PopulateUIVertex(v, i); return v.position;
+        })
+        .Method("SetPosition", [](VertexHelper& vh, int i, glm::vec3 p) {
+            UIVertex v; vh.PopulateUIVertex(v, i); v.position = p; vh.SetUIVertex(v, i);
+        })
+        .Method("GetColor", [](const VertexHelper& vh, int i) { UIVertex v; vh.PopulateUIVertex(v, i); return v.color; })
+        .Method("SetColor", [](VertexHelper& vh, int i, Color32 c) {
+            UIVertex v; vh.PopulateUIVertex(v, i); v.color = c; vh.SetUIVertex(v, i);
+        });
+    x.Class<BaseMeshEffect>("Engine.UI.BaseMeshEffect").Base<Component>().Property("graphic", &BaseMeshEffect::graphic);
+}
+
+}  // namespace kz9::engine
