@@ -30,6 +30,7 @@
 #include "engine/gui/RectTransform.h"
 #include "engine/web/WebRequest.h"
 #include "net/testing/GameServer.h"
+#include "sdk/QvSDK.h"
 #include "startup/ContentSignature.h"
 #include "telemetry/FirstRecordMsg.h"
 
@@ -50,7 +51,36 @@ struct DemoArgs {
     std::string examples = KZ9_EXAMPLES_DIR;
     bool nginx = false;
     bool mainDown = false;
+    bool java = false;
     double timeout = 60;
+};
+
+// What went to the SDK and what it answered, seen through the invoker's observers.
+struct SdkWatch {
+    std::vector<std::string> sent;
+    std::vector<std::string> answers;
+    bool loggedIn = false;
+    SdkWatch() {
+        QvInvoker::ObserveOnInvoke += [this](QvText api, std::shared_ptr<QvParam>) { sent.push_back(api.value_or("")); };
+        QvInvoker::ObserveOnCallback += [this](QvText api, int code, QvText msg, QvText data) {
+            std::string line = "code " + std::to_string(code) + " \"" + msg.value_or("") + "\"";
+            if (api) line = *api + ": " + line;
+            if (data) {
+                QvParam d(data);
+                if (QvText uid = d.get("uid")) {
+                    line += ", user " + *uid;
+                    loggedIn = loggedIn || code == 1;
+                }
+                // Login answers carry a token: only its size is shown.
+                line += ", data of " + std::to_string(data->size()) + " characters";
+            }
+            answers.push_back(line);
+        };
+    }
+    ~SdkWatch() {
+        QvInvoker::ObserveOnInvoke.Clear();
+        QvInvoker::ObserveOnCallback.Clear();
+    }
 };
 
 // The game's own progress lines ("demo: ...") are shown as they come; everything else stays in the
@@ -177,6 +207,8 @@ int RunDemo(const DemoArgs& a) {
     std::printf("game:\n");
 
     LiveLines live;
+    SdkWatch sdk;
+    std::string sdkClient;
     Console::SetMinimumEcho(LogChannel::Exception);
     int sinkToken = Console::AddSink(&LiveLines::Sink, &live);
     int exitCode = 0;
@@ -189,11 +221,14 @@ int RunDemo(const DemoArgs& a) {
         ctx.options.seconds = a.timeout;
         ctx.options.fps = 120;
         ctx.options.audioOut = (paths.dir / "audio.wav").string();
+        ctx.options.java = a.java;
         PrepareHost(ctx);
         if (!FirstScene()) throw std::runtime_error("this kz9 has no start-up driver registered");
         FirstScene()(ctx);
         DemoFinger finger(ctx.Player(), live);
         exitCode = RunFrames(ctx);
+        sdkClient = QvSDKClient::Picked() == QvSDKClient::Kind::Java ? "the SDK's Java side through the JVM"
+                                                                      : "the desktop simulator";
         // Let the record queue drain through the real poster before the host goes.
         // Let the record queue and the fire-and-forget form posts finish before the host goes.
         WaitFor([] {
@@ -289,6 +324,11 @@ int RunDemo(const DemoArgs& a) {
     for (auto [code, n] : recordCodes) std::printf("%s %d x%d", code == recordCodes.begin()->first ? " (code" : ",", code, n);
     std::printf("%s, %d newcomer events\n", recordCodes.empty() ? "" : ")", events);
 
+    std::printf("sdk (%s):\n  %zu calls:", sdkClient.c_str(), sdk.sent.size());
+    for (std::size_t i = 0; i < sdk.sent.size(); ++i) std::printf("%s %s", i ? "," : "", sdk.sent[i].c_str());
+    std::printf("\n  %zu answers\n", sdk.answers.size());
+    for (const auto& line : sdk.answers) std::printf("    %s\n", line.c_str());
+
     // The click sound is the only sound of the run: where the recording first rises is the click.
     double clickAt = engine::Recording::Read(paths.dir / "audio.wav").Onset(0.05f);
     std::printf("audio:\n");
@@ -305,6 +345,7 @@ int RunDemo(const DemoArgs& a) {
     v.Require(bodies.size() >= 4, "the game server received too few frames");
     v.Require(recordCodes.count(1006) == 1, "the start-up timeline was not posted");
     v.Require(events >= 1, "no newcomer event arrived");
+    v.Require(sdk.loggedIn, "the SDK's login gave no user");
     v.Require(clickAt >= 0, "the button's click sound is not in the recorded mix");
     if (firstRun) v.Require(archives >= 2, "the first run did not download lua_first.ab and the content archive");
     else v.Require(archives == 0, "a run on a kept folder downloaded again");
@@ -327,6 +368,7 @@ CommandRegistrar reg("demo", 5, [](CLI::App& root) {
     cmd->add_option("--examples", a->examples, "The examples folder holding demo/")->check(CLI::ExistingDirectory);
     cmd->add_flag("--nginx", a->nginx, "Serve the content with nginx instead of the embedded server");
     cmd->add_flag("--main-down", a->mainDown, "The main content host answers 503; the backup host serves");
+    cmd->add_flag("--java", a->java, "The SDK through the JVM and its Java side, not the desktop simulator");
     cmd->add_option("--timeout", a->timeout, "Give up after S seconds of running")->check(CLI::PositiveNumber);
     cmd->callback([a] {
         try {

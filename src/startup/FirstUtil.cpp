@@ -12,6 +12,7 @@
 #include "engine/core/StaticState.h"
 #include "engine/device/Device.h"
 #include "base/CompositeFormat.h"
+#include "sdk/QvRelease.h"
 #include "startup/FileOps.h"
 #include "startup/FirstResource.h"
 #include "base/Log.h"
@@ -264,11 +265,9 @@ void FirstUtil::ExitApp(bool isRemoveOut) {
 }
 
 void FirstUtil::ReleaseAndExit(bool isRemoveOut) {
-    if (!ReleaseInvoker) {
-        ExitApp(isRemoveOut);
-        return;
-    }
-    ReleaseInvoker([isRemoveOut] { ExitApp(isRemoveOut); });
+    auto exit = [isRemoveOut] { ExitApp(isRemoveOut); };
+    if (ReleaseInvoker) ReleaseInvoker(exit);
+    else QvRelease::Run(exit);  // the SDK's "release", with a time-out
 }
 
 // ---- language ----

@@ -79,11 +79,11 @@ struct FirstUtil : FirstUtilState {
     // the process); without one, the current Player quits with exit code 0, and without a Player the
     // process exits.
     static void ExitApp(bool isRemoveOut);
-    // Asks the SDK to release through ReleaseInvoker, then ExitApp once it answers (whatever the
-    // answer). Without an invoker the exit follows at once.
+    // Asks the SDK to "release", then ExitApp once it answers (whatever the answer), or after the
+    // sdk.releaseTimeout when it never does.
     static void ReleaseAndExit(bool isRemoveOut);
     static inline std::function<void()> ExitHandler;
-    // Set by the SDK bridge: invoke "release" and call `done` when its callback arrives.
+    // Replaces the SDK's release (tests): call `done` when the release is over.
     static inline std::function<void(std::function<void()> done)> ReleaseInvoker;
 
     // ---- language (multi-language packages) ----

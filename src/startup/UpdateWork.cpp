@@ -24,6 +24,7 @@
 #include "engine/web/PackageReader.h"
 #include "engine/web/WebRequest.h"
 #include "scripting/AndroidActionHandler.h"
+#include "sdk/QvSDK.h"
 #include "scripting/MainLua.h"
 #include "base/CompositeFormat.h"
 #include "startup/ContentSignature.h"
@@ -91,6 +92,8 @@ void UpdateWork::Awake() {
     FirstRecordMsg::Init();
     engine::CrashReporter::Init(engine::BuildSettings::Get("startup.crashAppId"));
     engine::CrashReporter::EnableExceptionHandler();
+    // The host's own call: no answer route is set up for it.
+    QvSDKApi<QvSDKClient>::invoke(std::string("adaptCutout"));
     StartRoutine(InitInfos());
 }
 

@@ -27,6 +27,8 @@ struct FirstRecordMsg {
     static void Init();
     static void SetRecordUrl();
     static void SetTestApmUrl();
+    // The device context from the SDK's device and platform records; the crash reporter's user id.
+    static void SetPlatformInfo();
     static void Tick();    // per-frame pump
     static void APMBack(); // the post in flight ended (any thread)
 

@@ -36,6 +36,7 @@ KZ9_LUA_EXPORTS(Telemetry) {
         .StaticMethod("Init", &R::Init)
         .StaticMethod("SetRecordUrl", &R::SetRecordUrl)
         .StaticMethod("SetTestApmUrl", &R::SetTestApmUrl)
+        .StaticMethod("SetPlatformInfo", &R::SetPlatformInfo)
         .StaticMethod("Error", &R::Error)
         .StaticMethod("Record", &R::Record)
         .StaticMethod("Record1", &R::Record1)

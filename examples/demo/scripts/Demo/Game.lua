@@ -3,6 +3,7 @@
 local Steps = require "Demo.Steps"
 local Content = require "Demo.Content"
 local Net = require "Demo.Net"
+local Login = require "Demo.Login"
 local Version = require "Demo.Version"
 
 local Game = {}
@@ -36,6 +37,9 @@ local function Play()
     Steps.WaitUntil("the button's click", function() return clicked end, 5)
     Say("button clicked at %.2f s", clicked)
 
+    Progress(50, "Logging in")
+    Login.Run(Say)
+
     Progress(60, "Connecting to the game server")
     -- The server list has a backup form on the backup host, like every root.
     local list = Content.FetchText(FirstUtil.ServerlistUrl)
@@ -45,7 +49,6 @@ local function Play()
     Net.Session(host, tonumber(port), Say)
 
     Progress(90, "Reporting")
-    FirstRecordMsg.suid = "demo-player"
     FirstRecordMsg.Error("demo session finished with " .. #Net.received .. " messages", MsgType.TestMsg, true)
     NewerEventMgr.Send(2000010)
     FirstUtil.AddStepLog("DemoSessionDone")
