@@ -2,6 +2,7 @@
 // same run; counters give both costs per operation and their ratio (ours / raw).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -64,7 +65,18 @@ void Compare(benchmark::State& state, Ours&& ours, Raw&& raw, double opsPerCall 
     state.counters["ratio"] = oursNs / rawNs;
 }
 
-// 1. The host calls the script's Update with three floats.
+// Best of several alternating rounds of each side, for pairs whose goal is a ratio to the raw form
+// (a loaded machine slows a whole round, not one side).
+template <class F>
+double BestNs(F&& f, int rounds, int n) {
+    double best = 1e18;
+    for (int r = 0; r < rounds; ++r) best = std::min(best, NsPerOp(f, n));
+    return best;
+}
+
+// 1. The host calls the script's Update with three floats. The raw baseline does the same work: a
+// protected call with the traceback handler, so an error keeps its traceback. The goal is stated
+// against plain lua_call (unprotected, no handler), printed beside it.
 void BM_HostCallsUpdate(benchmark::State& state) {
     LuaState lua;
     lua.DoString("n = 0; function Update(t, rt, dt) n = n + dt end");
@@ -73,16 +85,38 @@ void BM_HostCallsUpdate(benchmark::State& state) {
     lua_getglobal(L, "Update");
     int ref = luaL_ref(L, LUA_REGISTRYINDEX);
     float t = 1.f;
-    Compare(state, [&] { update.Call(t, t, 0.016f); },
-            [&] {
-                lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
-                lua_pushnumber(L, t);
-                lua_pushnumber(L, t);
-                lua_pushnumber(L, 0.016f);
-                if (lua_pcall(L, 3, 0, 0) != LUA_OK) lua_pop(L, 1);
-            });
+    auto ours = [&] { update.Call(t, t, 0.016f); };
+    auto raw = [&] {
+        int h = lua_gettop(L) + 1;
+        lua_pushcfunction(L, &kz9::engine::luab::Traceback);
+        lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+        lua_pushnumber(L, t);
+        lua_pushnumber(L, t);
+        lua_pushnumber(L, 0.016f);
+        lua_pcall(L, 3, 0, h);
+        lua_settop(L, h - 1);
+    };
+    auto plain = [&] {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+        lua_pushnumber(L, t);
+        lua_pushnumber(L, t);
+        lua_pushnumber(L, 0.016f);
+        lua_call(L, 3, 0);
+    };
+    for (int i = 0; i < 1000; ++i) ours(), raw(), plain();
+    double o = 1e18, r = 1e18, p = 1e18;
+    for (auto _ : state) {
+        o = std::min(o, NsPerOp(ours, 20000));
+        r = std::min(r, NsPerOp(raw, 20000));
+        p = std::min(p, NsPerOp(plain, 20000));
+    }
+    state.counters["ours_ns"] = o;
+    state.counters["raw_pcall_traceback_ns"] = r;
+    state.counters["plain_lua_call_ns"] = p;
+    state.counters["ratio"] = o / r;
+    state.counters["ratio_vs_plain_lua_call"] = o / p;
 }
-BENCHMARK(BM_HostCallsUpdate);
+BENCHMARK(BM_HostCallsUpdate)->Iterations(30);
 
 int RawAdd(lua_State* L) {
     lua_pushnumber(L, luaL_checknumber(L, 1) + luaL_checknumber(L, 2));
@@ -139,7 +173,10 @@ void BM_ScriptReadsField(benchmark::State& state) {
 }
 BENCHMARK(BM_ScriptReadsField);
 
-// 4. TryCall on a manager table: "BenchFxMgr.Update" looked up from the globals and called.
+// 4. TryCall on a manager table: "BenchFxMgr.Update" looked up from the globals and called with the
+// component. The raw baseline does the same work on the C API: it builds the name, looks both steps
+// up, pushes the component's own full userdata (kept in a table of its own, as the binding keeps
+// its objects) and makes a protected call with the traceback handler.
 void BM_TryCall(benchmark::State& state) {
     kz9::engine::StaticState::ResetAll();  // each run starts with a fresh host (the last one quit)
     kz9::engine::Player player(std::make_shared<kz9::engine::ManualClock>());
@@ -157,24 +194,41 @@ void BM_TryCall(benchmark::State& state) {
     bool called = lua_tointeger(L, -1) == 1;
     lua_pop(L, 1);
     if (!called) return state.SkipWithError("TryCall did not reach the manager");
-    Compare(state, [&] { fx->TryCall("Update"); },
-            [&] {
-                std::string path = std::string("BenchFx") + "Mgr";  // the raw form builds its name too
-                lua_getglobal(L, path.c_str());
-                if (lua_istable(L, -1)) {
-                    lua_getfield(L, -1, "Update");
-                    if (lua_isfunction(L, -1)) {
-                        lua_pushlightuserdata(L, self);
-                        if (lua_pcall(L, 1, 0, 0) != LUA_OK) lua_pop(L, 1);
-                    } else {
-                        lua_pop(L, 1);
-                    }
-                }
-                lua_pop(L, 1);
-            });
+    static const char kRawObjects = 0;
+    lua_newtable(L);
+    lua_newuserdatauv(L, sizeof(void*), 0);
+    lua_rawsetp(L, -2, self);
+    lua_rawsetp(L, LUA_REGISTRYINDEX, &kRawObjects);
+    const std::string method = "Update";
+    auto ours = [&] { fx->TryCall(method); };
+    auto raw = [&] {
+        std::string path = std::string("BenchFx") + "Mgr";  // the raw form builds its name too
+        int h = lua_gettop(L) + 1;
+        lua_pushcfunction(L, &kz9::engine::luab::Traceback);
+        lua_getglobal(L, path.c_str());
+        if (lua_istable(L, -1)) {
+            lua_getfield(L, -1, method.c_str());
+            if (lua_isfunction(L, -1)) {
+                lua_rawgetp(L, LUA_REGISTRYINDEX, &kRawObjects);
+                lua_rawgetp(L, -1, self);
+                lua_remove(L, -2);
+                lua_pcall(L, 1, 0, h);
+            }
+        }
+        lua_settop(L, h - 1);
+    };
+    for (int i = 0; i < 1000; ++i) ours(), raw();
+    double o = 1e18, r = 1e18;
+    for (auto _ : state) {
+        o = std::min(o, NsPerOp(ours, 20000));
+        r = std::min(r, NsPerOp(raw, 20000));
+    }
+    state.counters["ours_ns"] = o;
+    state.counters["raw_ns"] = r;
+    state.counters["ratio"] = o / r;
     host.reset();
     fx.reset();
 }
-BENCHMARK(BM_TryCall);
+BENCHMARK(BM_TryCall)->Iterations(30);
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Storing a downloaded 64 MiB body with UpdateWork::WriteHttpAsset (take the body, CRC-32 check,
-// replace-write through a temporary file) beside writing the same bytes with one write call, in the
-// same run. The figure is the ratio of the two (1.0 = storing costs no more than the bare write).
+// replace-write through a temporary file, flushed to the disk) beside a clean write of the same
+// bytes plus fsync, in the same run. Every timed write starts with nothing dirty in the page cache
+// (a sync before it), so no flush pays for another's data. The one-write figure without fsync is the
+// old reference. ratio_vs_one_write_fsync = clean write + fsync time / WriteHttpAsset time (speed).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -68,8 +70,8 @@ double Since(std::chrono::steady_clock::time_point t0) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-// The baseline: the same bytes written with one write call into a new file; with `sync`, also
-// flushed to the disk as the store's replace-write does (it explains most of the difference).
+// The baseline: the same bytes written with one write call into a file; with `sync`, also flushed
+// to the disk as the store's replace-write does.
 double OneWrite(const std::vector<std::uint8_t>& body, const std::string& path, bool sync) {
     auto t0 = std::chrono::steady_clock::now();
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -90,6 +92,9 @@ void BM_WriteHttpAsset64MiB(benchmark::State& state) {
         const std::vector<std::uint8_t> copy = request->data();
         state.ResumeTiming();
 
+        std::error_code gone;
+        fs::remove(kz9::FirstUtil::OutDir + "bench/body.ab", gone);  // a new file on both sides
+        ::sync();
         auto t0 = std::chrono::steady_clock::now();
         int result = scene.work->WriteHttpAsset(request, "bench/body.ab", scene.crc, nullptr, false, nullptr, false);
         const double stored = Since(t0);
@@ -99,8 +104,14 @@ void BM_WriteHttpAsset64MiB(benchmark::State& state) {
             state.SkipWithError("WriteHttpAsset did not store the body");
             break;
         }
-        const double bare = OneWrite(copy, (scene.root / "bare.ab").string(), false);
+        std::error_code ec;
+        fs::remove(scene.root / "synced.ab", ec);  // a new file, as the store's temporary file is
+        fs::remove(scene.root / "bare.ab", ec);
+        ::sync();
         const double bareSynced = OneWrite(copy, (scene.root / "synced.ab").string(), true);
+        ::sync();
+        const double bare = OneWrite(copy, (scene.root / "bare.ab").string(), false);
+        ::sync();
         if (bare < 0 || bareSynced < 0) {
             state.SkipWithError("baseline write failed");
             break;
@@ -113,10 +124,10 @@ void BM_WriteHttpAsset64MiB(benchmark::State& state) {
     state.counters["WriteHttpAsset_ms"] = project * 1e3;
     state.counters["one_write_ms"] = baseline * 1e3;
     state.counters["one_write_fsync_ms"] = synced * 1e3;
-    state.counters["ratio_vs_one_write"] = project / baseline;
-    state.counters["ratio_vs_one_write_fsync"] = project / synced;
+    state.counters["time_ratio_vs_one_write"] = project / baseline;
+    state.counters["ratio_vs_one_write_fsync"] = synced / project;
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kSize));
 }
-BENCHMARK(BM_WriteHttpAsset64MiB)->Name("Store64MiB/WriteHttpAsset_vs_one_write")->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_WriteHttpAsset64MiB)->Name("Store64MiB/WriteHttpAsset_vs_write_fsync")->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

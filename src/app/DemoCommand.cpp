@@ -238,6 +238,9 @@ int RunDemo(const DemoArgs& a) {
                    engine::WebRequest::ActiveCount() == 0;
         }, 10);
     }
+    // The host's kept-alive connections go first: a server stopping with an idle connection open
+    // would wait for its keep-alive time-out.
+    engine::WebRequest::CloseIdleConnections();
     Console::RemoveSink(sinkToken);
 
     // ---- what the peers saw ----

@@ -1,6 +1,6 @@
 // kz9 script FILE: runs a Lua file as the first script of a Lua host with every export, ticking
-// frames until the script quits the app or N frames pass. A script error prints its message and
-// traceback and ends the run with exit code 1.
+// frames paced as `kz9 run` paces them (--fps 0: unthrottled) until the script quits the app or N
+// frames pass. A script error prints its message and traceback and ends the run with exit code 1.
 #include <CLI/CLI.hpp>
 
 #include <atomic>
@@ -14,6 +14,7 @@
 #include "app/RunContext.h"
 #include "engine/assets/Asset.h"
 #include "engine/console/Console.h"
+#include "engine/core/BuildSettings.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Player.h"
 #include "scripting/AndroidActionHandler.h"
@@ -26,6 +27,7 @@ namespace fs = std::filesystem;
 struct Options {
     std::string file;
     long long frames = 0;
+    double fps = -1;  // <0: the engine.targetFps setting, 0: unthrottled
     std::string data;
     std::string settings;
     bool java = false;
@@ -75,6 +77,7 @@ int Run(const Options& o) {
         ctx.options.data = temp.string();
     }
     ctx.options.frames = o.frames;
+    ctx.options.fps = o.fps;
     ctx.options.settings = o.settings;
     ctx.options.java = o.java;
     try {
@@ -84,7 +87,8 @@ int Run(const Options& o) {
         return 2;
     }
     engine::Player& player = ctx.Player();
-    player.set_fixedFrameTime(1.0 / 60);  // unthrottled, with the game time of a 60 fps run
+    const double fps = o.fps >= 0 ? o.fps : engine::BuildSettings::GetDouble("engine.targetFps");
+    if (fps <= 0) player.set_fixedFrameTime(1.0 / 60);  // unthrottled, with the game time of a 60 fps run
 
     // The first module runs the file under its own path, so tracebacks name the file and line.
     std::string first = "First.FirstLua", stub = "return dofile([==[" + script.string() + "]==])";
@@ -95,8 +99,12 @@ int Run(const Options& o) {
     // The game's activity answers to the start-up object, which the game run has and a script lacks.
     if (o.java) engine::GameObject::Create("UpdateWork")->AddComponent<AndroidActionHandler>();
     engine::GameObject::Create("MainLua")->AddComponent<MainLua>();
-    for (long long f = 0; !g_failed && !player.quitRequested() && (o.frames <= 0 || f < o.frames); ++f)
-        player.Step();
+    // A script error ends the run after its frame.
+    int stopOnError = player.AddEndOfFrame([&player] {
+        if (g_failed) player.Quit(0);
+    });
+    if (!g_failed) player.Run(o.frames, 0, fps);
+    player.RemoveEndOfFrame(stopOnError);
     if (!player.quitRequested()) player.Quit(0);  // the frame limit ended the run: the app quits all the same
     int code = player.exitCode();
     owned.reset();  // destroys the host (and its Lua state) while the sink still listens
@@ -112,6 +120,8 @@ CommandRegistrar reg("script", 50, [](CLI::App& root) {
     auto* cmd = root.add_subcommand("script", "Run a Lua file in the Lua host with every export, ticking frames");
     cmd->add_option("file", o.file, "The Lua file (its folder's other .lua files can be required)")->required();
     cmd->add_option("--frames", o.frames, "Stop after this many frames (default: until the script quits)");
+    cmd->add_option("--fps", o.fps, "Target frame rate; 0 runs unthrottled (default: engine.targetFps)")
+        ->check(CLI::NonNegativeNumber);
     cmd->add_option("--data", o.data, "Writable folder (default: a temporary one, removed afterwards)");
     cmd->add_option("--settings", o.settings, "Settings file overriding the build settings key by key");
     cmd->add_flag("--java", o.java, "Start the Java side (the jar of java.classPath) on first use");

@@ -1,6 +1,8 @@
 #include "scripting/LuaBehaviour.h"
 
 #include <deque>
+#include <typeindex>
+#include <unordered_map>
 
 #include "engine/lua/LuaCall.h"
 #include "base/CommonVar.h"
@@ -14,25 +16,31 @@ LuaBehaviour::~LuaBehaviour() = default;
 
 void LuaBehaviour::WriteCsData(CsDataWriter& out) const { out.WriteFields(*this); }
 
+// "{class}Mgr.{method}" per class and method, with its interned segments: the lookup still runs on
+// every call, but builds no text and hashes nothing. A deque keeps every path in place while a call
+// made from a lookup adds another.
+struct LuaBehaviour::ManagerPaths {
+    struct Entry {
+        std::string method;
+        engine::LuaPath path;
+    };
+    std::deque<Entry> entries;
+    engine::LuaPath& Of(const LuaBehaviour& self, const std::string& methodName) {
+        for (auto& e : entries)
+            if (e.method == methodName) return e.path;
+        return entries.emplace_back(Entry{methodName, engine::LuaPath(self.ClassName() + "Mgr." + methodName)}).path;
+    }
+};
+
 void LuaBehaviour::TryCall(const std::string& methodName) {
     if (CommonVar::IsQuitApp) return;
-    auto host = MainLua::Instance();
+    MainLua* host = MainLua::InstanceInFrame();
     if (!host || !host->GetEnv()) return;
-    // One buffer per nesting level: a metatable the lookup runs may end in another TryCall, which
-    // must not overwrite the outer path. A deque keeps the outer buffers in place as it grows; after
-    // the first calls no level allocates again.
-    static thread_local std::deque<std::string> paths;
-    static thread_local std::size_t depth = 0;
-    if (depth == paths.size()) paths.emplace_back();
-    std::string& path = paths[depth];
-    path = ClassName();
-    path += "Mgr.";
-    path += methodName;
-    struct Level {
-        std::size_t& d;
-        ~Level() { --d; }
-    } level{++depth};
-    host->GetEnv()->CallPath(path, this);
+    if (!managerPaths_) {
+        static std::unordered_map<std::type_index, ManagerPaths> byClass;
+        managerPaths_ = &byClass[std::type_index(typeid(*this))];
+    }
+    host->GetEnv()->CallPath(managerPaths_->Of(*this, methodName), this);
 }
 
 void LuaBehaviour::CallOnWillRenderObject(const std::string& methodName) {

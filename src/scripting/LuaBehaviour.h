@@ -52,6 +52,8 @@ public:
 
 private:
     engine::LuaFunction _onWillRenderObjectAction;
+    struct ManagerPaths;
+    ManagerPaths* managerPaths_ = nullptr;  // this class's "{class}Mgr.{method}" paths, found once
 };
 
 }  // namespace kz9

@@ -35,6 +35,9 @@ template <class T>
 class SingletonBehaviour : public engine::Component {
 public:
     static std::shared_ptr<T> Instance() { return uniqueInstance_.lock(); }
+    // The instance without taking a hold on it, for paths run many times a frame. Engine objects are
+    // freed at the end of a frame at the earliest, so it stays valid for the current call.
+    static T* InstanceInFrame() { return uniqueInstance_.expired() ? nullptr : instance_; }
     static bool Exists() { return exists_; }
     static void set_Exists(bool exists) { exists_ = exists; }
     // Registered, its object still there and active in the hierarchy.
@@ -83,6 +86,7 @@ public:
         if (exists_ && current && current.get() != this) detail::ThrowSecondInstance(typeid(T));
         if (current.get() == this) return;
         uniqueInstance_ = std::static_pointer_cast<T>(shared_from_this());
+        instance_ = static_cast<T*>(this);
         exists_ = true;
     }
 
@@ -90,6 +94,7 @@ public:
 
     static void ResetStatics() {
         uniqueInstance_.reset();
+        instance_ = nullptr;
         exists_ = false;
     }
 
@@ -97,10 +102,12 @@ private:
     void Unregister() {
         if (uniqueInstance_.lock().get() != this) return;
         uniqueInstance_.reset();
+        instance_ = nullptr;
         exists_ = false;
     }
 
     inline static std::weak_ptr<T> uniqueInstance_;
+    inline static T* instance_ = nullptr;
     inline static bool exists_ = false;
     std::weak_ptr<engine::Transform> t_;
 };

@@ -63,6 +63,29 @@ TEST(ScriptVerb, ProbeFindsEveryScriptVisibleName) {
     EXPECT_NE(r.out.find("missing: none"), std::string::npos) << r.out;
 }
 
+// Frames are paced as `kz9 run` paces them: eleven frames at 20 fps span at least ten frame slots of
+// real time; --fps 0 runs them unthrottled with the game time of a 60 fps run.
+TEST(ScriptVerb, FramesArePacedUnlessFpsIsZero) {
+    TempDir dir;
+    dir.Write("paced.lua", R"(
+        function Update()
+            if Engine.Time.frameCount == 11 then
+                Engine.Debug.Log(string.format('real=%.3f dt=%.6f', Engine.Time.realtimeSinceStartup, Engine.Time.deltaTime))
+                Engine.Application.Quit(0)
+            end
+        end
+    )");
+    auto paced = RunKz9({"script", (dir / "paced.lua").string(), "--fps", "20", "--frames", "100"});
+    ASSERT_EQ(paced.code, 0) << paced.out;
+    auto at = paced.out.find("real=");
+    ASSERT_NE(at, std::string::npos) << paced.out;
+    EXPECT_GE(std::stod(paced.out.substr(at + 5)), 0.45) << paced.out;
+
+    auto unthrottled = RunKz9({"script", (dir / "paced.lua").string(), "--fps", "0"});
+    ASSERT_EQ(unthrottled.code, 0) << unthrottled.out;
+    EXPECT_NE(unthrottled.out.find("dt=0.016667"), std::string::npos) << unthrottled.out;
+}
+
 }  // namespace
 }  // namespace kz9::test
 #endif

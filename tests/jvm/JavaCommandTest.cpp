@@ -17,7 +17,7 @@ TEST(JavaCommandTest, ScriptWithJavaGetsTheActivitysAnswerAndWithoutItTheFailure
         function AndroidCallBack(p) Engine.Debug.Log('answer ' .. p); Engine.Application.Quit(0) end
         AndroidFunc.Call('hello')
     )";
-    auto with = kz9::test::RunKz9Shell("script " + script.string() + " --java --frames 200000");
+    auto with = kz9::test::RunKz9Shell("script " + script.string() + " --java --frames 200000 --fps 0");
     EXPECT_EQ(with.code, 0) << with.out;
     EXPECT_NE(with.out.find(R"(answer {"method":"CallAndroidFunc","param":"hello"})"), std::string::npos) << with.out;
 

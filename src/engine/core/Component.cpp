@@ -35,6 +35,8 @@ void Component::set_name(std::string name) { gameObject().set_name(std::move(nam
 void Component::set_enabled(bool on) {
     if (enabled_ == on) return;
     enabled_ = on;
+    if (behaviourSlot_ >= 0)
+        if (auto* p = Player::CurrentOrNull()) p->RefreshBehaviour(*this);
     if (IsDestroyed() || !gameObject_ || !awoken_) return;
     if (on)
         LifeMoments::EnableIfNeeded(*this);
@@ -76,7 +78,7 @@ void LifeMoments::Activate(Component& c) {
         if (c.IsBehaviour())
             if (auto* p = Player::CurrentOrNull()) p->RegisterBehaviour(c);
         // A failed Awake leaves the component in place but disabled, so nothing else of it runs.
-        if (!Guard("Awake", [&] { c.Awake(); })) c.enabled_ = false;
+        if (!Guard("Awake", [&] { c.Awake(); })) c.set_enabled(false);
     }
     EnableIfNeeded(c);
 }

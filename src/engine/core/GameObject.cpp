@@ -1,9 +1,12 @@
 #include "engine/core/GameObject.h"
 
+#include <memory>
 #include <stdexcept>
+#include <vector>
 
 #include "engine/core/Diagnostics.h"
 #include "engine/core/LifeMoments.h"
+#include "engine/core/Player.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
 
@@ -88,15 +91,49 @@ void GameObject::SetActive(bool active) {
     PropagateActiveChange(was);
 }
 
+namespace {
+// Snapshots of the lists a propagation walks (its callbacks may change them), in buffers kept from
+// call to call, one set per level of the recursion: toggling an object in a frame allocates nothing.
+struct Snapshot {
+    std::vector<std::shared_ptr<Component>> components;
+    std::vector<Transform*> children;
+};
+class SnapshotLease {
+public:
+    SnapshotLease() {
+        if (depth_ == pool_.size()) pool_.push_back(std::make_unique<Snapshot>());
+        s_ = pool_[depth_++].get();
+    }
+    ~SnapshotLease() {
+        s_->components.clear();
+        s_->children.clear();
+        --depth_;
+    }
+    Snapshot& operator*() const { return *s_; }
+
+private:
+    static thread_local std::vector<std::unique_ptr<Snapshot>> pool_;
+    static thread_local std::size_t depth_;
+    Snapshot* s_;
+};
+thread_local std::vector<std::unique_ptr<Snapshot>> SnapshotLease::pool_;
+thread_local std::size_t SnapshotLease::depth_ = 0;
+}  // namespace
+
 void GameObject::PropagateActiveChange(bool wasActiveInHierarchy) {
     if (IsDestroyed()) return;
     GameObject* parent = parentObject();
     bool now = activeSelf_ && inWorld_ && (!parent || parent->activeInHierarchy_);
     activeInHierarchy_ = now;
     if (now == wasActiveInHierarchy) return;
+    if (auto* p = Player::CurrentOrNull())
+        for (auto& c : components_)
+            if (c->behaviourSlot_ >= 0) p->RefreshBehaviour(*c);
     auto self = shared_from_this();  // callbacks may destroy us
-    auto comps = components_;
-    for (auto& c : comps) {
+    SnapshotLease lease;
+    Snapshot& snap = *lease;
+    snap.components.assign(components_.begin(), components_.end());
+    for (auto& c : snap.components) {
         if (c->IsDestroyed()) continue;
         if (now) {
             LifeMoments::Activate(*c);
@@ -106,8 +143,8 @@ void GameObject::PropagateActiveChange(bool wasActiveInHierarchy) {
         }
     }
     if (IsDestroyed() || !transform_) return;
-    auto children = transform_->children_;
-    for (Transform* t : children) {
+    snap.children.assign(transform_->children_.begin(), transform_->children_.end());
+    for (Transform* t : snap.children) {
         GameObject& g = t->gameObject();
         g.PropagateActiveChange(g.activeInHierarchy_);
     }

@@ -130,6 +130,7 @@ private:
     bool destroying_ = false;
     int layer_ = 0;
     bool pendingDestroy_ = false;
+    int rootSlot_ = -1;  // index in the World's root list, -1 when not a root
 };
 
 // The active flag is no cloned field: a copy is built inactive and takes the source's flags once

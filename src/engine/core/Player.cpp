@@ -23,11 +23,13 @@ std::coroutine_handle<Promise> PromiseHandle(const RoutineState& s) {
     return std::coroutine_handle<Promise>::from_address(s.handle.address());
 }
 
-// Hooks keyed by token; removal leaves a hole so that removing during a pass is safe.
+// Hooks keyed by token; removal leaves a hole so that removing during a pass is safe. Each hook is
+// held through a shared pointer: a pass copies that (no allocation, every frame), which keeps a hook
+// alive while it runs even if it removes itself, and the list may grow meanwhile.
 struct HookList {
-    std::vector<std::pair<int, std::function<void()>>> items;
+    std::vector<std::pair<int, std::shared_ptr<std::function<void()>>>> items;
     int Add(int token, std::function<void()> fn) {
-        items.emplace_back(token, std::move(fn));
+        items.emplace_back(token, std::make_shared<std::function<void()>>(std::move(fn)));
         return token;
     }
     void Remove(int token) {
@@ -35,12 +37,17 @@ struct HookList {
             if (t == token) { t = 0; fn = nullptr; }
     }
     void Run(const char* where) {
+        bool holes = false;
         for (std::size_t i = 0; i < items.size(); ++i) {
-            if (!items[i].second) continue;
-            auto fn = items[i].second;  // the list may grow while it runs
-            LifeMoments::Guard(where, fn);
+            auto fn = items[i].second;
+            if (!fn || !*fn) {
+                holes = true;
+                continue;
+            }
+            LifeMoments::Guard(where, *fn);
+            holes |= !items[i].second;
         }
-        std::erase_if(items, [](auto& e) { return !e.second; });
+        if (holes) std::erase_if(items, [](auto& e) { return !e.second || !*e.second; });
     }
 };
 
@@ -50,7 +57,7 @@ struct Message {
 };
 }  // namespace
 
-// The per-frame test of a listed behaviour, kept inline: it runs for every behaviour twice a frame.
+// Whether a listed behaviour takes part in the passes; the update list keeps its result.
 inline bool Player::Updatable(const Component* c) {
     return c && c->started_ && c->enabled_ && !c->IsDestroyed() && c->gameObject_->activeInHierarchy_;
 }
@@ -58,7 +65,11 @@ inline bool Player::Updatable(const Component* c) {
 struct Player::Impl {
     Player* previousPlayer = nullptr;
     World* previousWorld = nullptr;
-    std::vector<Component*> behaviours;  // update order; holes are nullptr
+    struct Listed {
+        Component* c;     // nullptr: a hole
+        bool updatable;   // Updatable(c), kept current by RefreshBehaviour
+    };
+    std::vector<Listed> behaviours;  // update order
     std::size_t holes = 0;
     std::vector<std::weak_ptr<Component>> startQueue;
     std::vector<RoutineHandle> routines;
@@ -74,10 +85,10 @@ struct Player::Impl {
     void Compact() {
         if (!holes) return;
         std::size_t out = 0;
-        for (Component* c : behaviours) {
-            if (!c) continue;
-            c->behaviourSlot_ = static_cast<int>(out);
-            behaviours[out++] = c;
+        for (const Listed& e : behaviours) {
+            if (!e.c) continue;
+            e.c->behaviourSlot_ = static_cast<int>(out);
+            behaviours[out++] = e;
         }
         behaviours.resize(out);
         holes = 0;
@@ -151,13 +162,14 @@ void Player::Step() {
             auto c = w.lock();
             if (!c || c->started_ || !c->isActiveAndEnabled()) continue;
             c->started_ = true;
+            RefreshBehaviour(*c);
             LifeMoments::Guard("Start", [&] { c->Start(); });
         }
     }
     // Behaviours added during the pass wait for the next frame (they have not started).
     for (std::size_t i = 0, n = m.behaviours.size(); i < n; ++i) {
-        Component* c = m.behaviours[i];
-        if (Updatable(c)) LifeMoments::Guard("Update", [c] { c->Update(); });
+        const Impl::Listed e = m.behaviours[i];
+        if (e.updatable) LifeMoments::Guard("Update", [c = e.c] { c->Update(); });
     }
 
     // 4. routines
@@ -165,8 +177,8 @@ void Player::Step() {
 
     // 5. LateUpdate
     for (std::size_t i = 0, n = m.behaviours.size(); i < n; ++i) {
-        Component* c = m.behaviours[i];
-        if (Updatable(c)) LifeMoments::Guard("LateUpdate", [c] { c->LateUpdate(); });
+        const Impl::Listed e = m.behaviours[i];
+        if (e.updatable) LifeMoments::Guard("LateUpdate", [c = e.c] { c->LateUpdate(); });
     }
 
     // 6. render passes
@@ -317,14 +329,20 @@ void Player::ReportException(const std::exception& e, const char* where) {
 void Player::RegisterBehaviour(Component& c) {
     if (c.behaviourSlot_ >= 0) return;
     c.behaviourSlot_ = static_cast<int>(impl_->behaviours.size());
-    impl_->behaviours.push_back(&c);
+    impl_->behaviours.push_back({&c, Updatable(&c)});
+}
+
+void Player::RefreshBehaviour(Component& c) {
+    auto slot = static_cast<std::size_t>(c.behaviourSlot_);
+    if (c.behaviourSlot_ < 0 || slot >= impl_->behaviours.size() || impl_->behaviours[slot].c != &c) return;
+    impl_->behaviours[slot].updatable = Updatable(&c);
 }
 
 void Player::UnregisterBehaviour(Component& c) {
     if (c.behaviourSlot_ < 0) return;
     auto slot = static_cast<std::size_t>(c.behaviourSlot_);
-    if (slot < impl_->behaviours.size() && impl_->behaviours[slot] == &c) {
-        impl_->behaviours[slot] = nullptr;
+    if (slot < impl_->behaviours.size() && impl_->behaviours[slot].c == &c) {
+        impl_->behaviours[slot] = {nullptr, false};
         ++impl_->holes;
     }
     c.behaviourSlot_ = -1;

@@ -94,6 +94,10 @@ public:
     void StopRoutine(const RoutineHandle& handle);
     void RegisterBehaviour(Component& c);
     void UnregisterBehaviour(Component& c);
+    // The update list keeps, beside each behaviour, whether it takes part in the passes, so that a
+    // frame reads no component's object; whatever changes that (start, enable, the object's active
+    // state) calls this.
+    void RefreshBehaviour(Component& c);
     void QueueStart(Component& c);
 
 private:

@@ -109,9 +109,8 @@ int Transform::GetSiblingIndex() const {
         return static_cast<int>(it - parent_->children_.begin());
     }
     if (auto* w = World::CurrentOrNull()) {
-        auto& roots = w->roots();
-        for (std::size_t i = 0; i < roots.size(); ++i)
-            if (roots[i].get() == &gameObject()) return static_cast<int>(i);
+        w->roots();  // closes the holes, so the slot is the index
+        if (gameObject().rootSlot_ >= 0) return gameObject().rootSlot_;
     }
     return 0;
 }
@@ -130,7 +129,9 @@ void Transform::SetSiblingIndex(int index) {
         parent_->OnTransformChanged();
     } else if (auto* w = World::CurrentOrNull()) {
         GameObject* g = &gameObject();
+        w->CompactRoots();
         move(w->roots_, [g](const std::shared_ptr<GameObject>& r) { return r.get() == g; });
+        w->CompactRoots();  // renumbers the slots
     }
 }
 

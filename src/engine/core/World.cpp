@@ -28,9 +28,10 @@ World::~World() {
     World* previous = g_current;
     g_current = this;  // destruction callbacks may look the world up
     // OnDestroy may create objects; they go too (a bounded number of rounds).
-    for (int round = 0; round < 16 && (!roots_.empty() || !pendingObjects_.empty()); ++round) {
+    for (int round = 0; round < 16 && (!roots().empty() || !pendingObjects_.empty()); ++round) {
         auto roots = roots_;
-        for (auto& r : roots) DestroyTree(*r);
+        for (auto& r : roots)
+            if (r) DestroyTree(*r);
         FlushDestroyed();
     }
     roots_.clear();
@@ -47,16 +48,36 @@ void World::MakeCurrent() { g_current = this; }
 
 std::shared_ptr<GameObject> World::FindRoot(std::string_view name) const {
     for (auto& r : roots_)
-        if (!r->IsDestroyed() && r->name() == name) return r;
+        if (r && !r->IsDestroyed() && r->name() == name) return r;
     return nullptr;
 }
 
 void World::AddRoot(const std::shared_ptr<GameObject>& go) {
-    if (std::find(roots_.begin(), roots_.end(), go) == roots_.end()) roots_.push_back(go);
+    auto slot = static_cast<std::size_t>(go->rootSlot_);
+    if (go->rootSlot_ >= 0 && slot < roots_.size() && roots_[slot] == go) return;
+    if (rootHoles_ > roots_.size() / 2) CompactRoots();  // many removals and no reads: keep it small
+    go->rootSlot_ = static_cast<int>(roots_.size());
+    roots_.push_back(go);
 }
 
-void World::RemoveRoot(const GameObject* go) {
-    std::erase_if(roots_, [go](const std::shared_ptr<GameObject>& r) { return r.get() == go; });
+void World::RemoveRoot(GameObject* go) {
+    auto slot = static_cast<std::size_t>(go->rootSlot_);
+    if (go->rootSlot_ < 0 || slot >= roots_.size() || roots_[slot].get() != go) return;
+    go->rootSlot_ = -1;
+    ++rootHoles_;
+    roots_[slot].reset();
+}
+
+void World::CompactRoots() const {
+    std::size_t out = 0;
+    for (auto& r : roots_) {
+        if (!r) continue;
+        r->rootSlot_ = static_cast<int>(out);
+        if (&roots_[out] != &r) roots_[out] = std::move(r);
+        ++out;
+    }
+    roots_.resize(out);
+    rootHoles_ = 0;
 }
 
 void World::Destroy(const std::shared_ptr<GameObject>& go) {
@@ -188,8 +209,8 @@ void World::ReleaseGraveyard() {
 }
 
 void World::LoadScene(const std::string& sceneName) {
-    auto roots = roots_;
-    for (auto& r : roots)
+    auto list = roots();
+    for (auto& r : list)
         if (!r->IsDestroyed() && !r->persistent_) DestroyTree(*r);
     sceneName_ = sceneName;
     auto hooks = sceneLoaded_;

@@ -22,7 +22,11 @@ public:
     static World* CurrentOrNull();
     void MakeCurrent();
 
-    const std::vector<std::shared_ptr<GameObject>>& roots() const { return roots_; }
+    // In creation order (or as sibling indexes moved them).
+    const std::vector<std::shared_ptr<GameObject>>& roots() const {
+        if (rootHoles_) CompactRoots();
+        return roots_;
+    }
     std::shared_ptr<GameObject> FindRoot(std::string_view name) const;
 
     // Destruction at the end of the frame (the default) or now.
@@ -43,8 +47,10 @@ public:
 private:
     friend class GameObject;
     friend class Transform;
+    // Constant time: a root knows its slot, and a removal leaves a hole until the list is next read.
     void AddRoot(const std::shared_ptr<GameObject>& go);
-    void RemoveRoot(const GameObject* go);
+    void RemoveRoot(GameObject* go);
+    void CompactRoots() const;  // closes the holes and renumbers every root's slot
     void DestroyNow(GameObject& go);
     void DestroyNow(Component& c);
     void DestroyTree(GameObject& go);
@@ -53,7 +59,8 @@ private:
     void ReleaseGraveyard();
     friend class Player;
 
-    std::vector<std::shared_ptr<GameObject>> roots_;
+    mutable std::vector<std::shared_ptr<GameObject>> roots_;  // holes are null
+    mutable std::size_t rootHoles_ = 0;
     std::vector<std::shared_ptr<GameObject>> pendingObjects_;
     std::vector<std::shared_ptr<Component>> pendingComponents_;
     std::vector<std::shared_ptr<Object>> graveyard_;

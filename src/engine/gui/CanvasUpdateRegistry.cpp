@@ -13,6 +13,10 @@ namespace {
 struct Queues {
     std::vector<std::weak_ptr<Component>> layouts;
     std::vector<std::weak_ptr<Component>> graphics;
+    // Reused by every update, so that a rebuild allocates nothing once they have grown.
+    std::vector<std::shared_ptr<Component>> takenLayouts, takenGraphics;
+    std::vector<std::pair<int, std::size_t>> order;  // (depth, queue position)
+    bool updating = false;
 };
 Queues& Q() {
     static Queues q;
@@ -23,12 +27,30 @@ void Push(std::vector<std::weak_ptr<Component>>& list, const std::shared_ptr<Com
         if (w.lock() == c) return;
     list.push_back(c);
 }
-std::vector<std::shared_ptr<Component>> Take(std::vector<std::weak_ptr<Component>>& list) {
-    std::vector<std::shared_ptr<Component>> out;
+void Take(std::vector<std::weak_ptr<Component>>& list, std::vector<std::shared_ptr<Component>>& out) {
+    out.clear();
     for (auto& w : list)
         if (auto c = w.lock(); c && !c->IsDestroyed()) out.push_back(std::move(c));
     list.clear();
-    return out;
+}
+
+void RunRounds(std::vector<std::shared_ptr<Component>>& layouts, std::vector<std::shared_ptr<Component>>& graphics,
+               std::vector<std::pair<int, std::size_t>>& order) {
+    // A layout pass may dirty further layouts or meshes; a few rounds settle any sane tree.
+    for (int round = 0; round < 4 && CanvasUpdateRegistry::pending(); ++round) {
+        Take(Q().layouts, layouts);
+        // Outermost first; equal depths keep their queue order.
+        order.clear();
+        for (std::size_t i = 0; i < layouts.size(); ++i) order.emplace_back(HierarchyDepth(layouts[i]->gameObject()), i);
+        std::sort(order.begin(), order.end());
+        for (auto& [depth, i] : order)
+            if (auto* e = dynamic_cast<ICanvasElement*>(layouts[i].get())) e->LayoutRebuild();
+        Take(Q().graphics, graphics);
+        for (auto& c : graphics)
+            if (auto* e = dynamic_cast<ICanvasElement*>(c.get())) e->GraphicRebuild();
+    }
+    layouts.clear();
+    graphics.clear();
 }
 }  // namespace
 
@@ -37,17 +59,19 @@ void CanvasUpdateRegistry::QueueGraphic(const std::shared_ptr<Component>& e) { i
 bool CanvasUpdateRegistry::pending() { return !Q().layouts.empty() || !Q().graphics.empty(); }
 
 void CanvasUpdateRegistry::PerformUpdate() {
-    // A layout pass may dirty further layouts or meshes; a few rounds settle any sane tree.
-    for (int round = 0; round < 4 && pending(); ++round) {
-        auto layouts = Take(Q().layouts);
-        std::stable_sort(layouts.begin(), layouts.end(), [](auto& a, auto& b) {
-            return HierarchyDepth(a->gameObject()) < HierarchyDepth(b->gameObject());
-        });
-        for (auto& c : layouts)
-            if (auto* e = dynamic_cast<ICanvasElement*>(c.get())) e->LayoutRebuild();
-        for (auto& c : Take(Q().graphics))
-            if (auto* e = dynamic_cast<ICanvasElement*>(c.get())) e->GraphicRebuild();
+    Queues& q = Q();
+    if (q.updating) {  // asked again from inside a rebuild: lists of its own
+        std::vector<std::shared_ptr<Component>> layouts, graphics;
+        std::vector<std::pair<int, std::size_t>> order;
+        RunRounds(layouts, graphics, order);
+        return;
     }
+    q.updating = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{q.updating};
+    RunRounds(q.takenLayouts, q.takenGraphics, q.order);
 }
 
 }  // namespace kz9::engine

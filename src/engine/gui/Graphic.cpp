@@ -50,7 +50,9 @@ const UIMesh& Graphic::mesh() {
 }
 
 void Graphic::Rebuild() {
-    VertexHelper vh;
+    // Built in the last mesh's storage: rebuilding a mesh of the same size allocates nothing.
+    VertexHelper vh(std::move(mesh_));
+    vh.Clear();
     OnPopulateMesh(vh);
     for (auto& c : gameObject().components())
         if (auto* m = dynamic_cast<IMeshModifier*>(c.get()); m && !c->IsDestroyed()) m->ModifyMesh(vh);

@@ -2,6 +2,7 @@
 // The vertex data of a UI mesh while it is built: vertices and triangle indices. Mesh modifiers read
 // and rewrite it, either vertex by vertex or as a triangle stream (three vertices per triangle).
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include <glm/vec2.hpp>
@@ -30,6 +31,7 @@ class VertexHelper {
 public:
     VertexHelper() = default;
     explicit VertexHelper(const UIMesh& mesh) : mesh_(mesh) {}
+    explicit VertexHelper(UIMesh&& mesh) : mesh_(std::move(mesh)) {}
 
     void Clear() { mesh_.vertices.clear(); mesh_.indices.clear(); }
     int currentVertCount() const { return static_cast<int>(mesh_.vertices.size()); }

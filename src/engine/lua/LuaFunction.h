@@ -9,9 +9,15 @@ struct lua_State;
 namespace kz9::engine {
 
 namespace luab {
+// What a call needs to know of its state, read inline on every call.
+struct StateHandle {
+    lua_State* L = nullptr;
+    bool closing = false;
+};
 struct StateCore;
 struct Ref {
     std::shared_ptr<StateCore> core;
+    const StateHandle* state = nullptr;  // the core's, alive while `core` is held
     int ref = -1;
     const void* identity = nullptr;  // the Lua value's address while it lives
     ~Ref();

@@ -10,9 +10,7 @@
 
 namespace kz9::engine::luab {
 
-struct StateCore : std::enable_shared_from_this<StateCore> {
-    lua_State* L = nullptr;
-    bool closing = false;
+struct StateCore : StateHandle, std::enable_shared_from_this<StateCore> {
     std::mutex pendingLock;    // a copy may die on another thread
     std::vector<int> pending;  // references whose last host holder went away
     std::size_t live = 0;

@@ -1058,6 +1058,10 @@ std::string Stack<std::function<R(A...)>>::Name() {
 // ---- calls from the host into Lua ----
 namespace luab {
 lua_State* CallState(const Ref& ref);             // the live state, or throws LuaError
+inline lua_State* LiveState(const Ref& ref) {
+    if (ref.state && ref.state->L && !ref.state->closing) [[likely]] return ref.state->L;
+    return CallState(ref);
+}
 int Traceback(lua_State* L);                      // message handler: message plus traceback
 [[noreturn]] void ThrowCallError(lua_State* L, int handlerIdx);
 struct TopGuard {
@@ -1081,33 +1085,88 @@ R ResultFrom(lua_State* L, int idx) {
 }
 }  // namespace luab
 
+namespace luab {
+// The traceback handler of a call from the host. A state keeps one at the bottom of its stack, which
+// a call made outside any Lua frame (the frame loop's) uses in place: it then costs one check and
+// nothing to undo. Elsewhere one is pushed; `top` is then the stack top to restore (else -1).
+struct CallFrame {
+    int handler = 1;
+    int top = -1;
+    explicit CallFrame(lua_State* L) {
+        if (lua_tocfunction(L, 1) == &Traceback) return;
+        lua_pushcfunction(L, &Traceback);
+        handler = lua_gettop(L);
+        top = handler - 1;
+    }
+    // The top before the call, once `above` values sit over it.
+    int TopBelow(lua_State* L, int above) const { return top >= 0 ? top : lua_gettop(L) - above; }
+};
+// Pushes the arguments; a failed push takes the callee (with the `below` values under it) and the
+// arguments pushed so far off again.
+template <class... A>
+void PushArgs(lua_State* L, const CallFrame& frame, int below, const A&... args) {
+    int pushed = 1 + below;  // the callee
+    try {
+        ((PushArg(L, args), ++pushed), ...);
+    } catch (...) {
+        lua_settop(L, frame.TopBelow(L, pushed));
+        throw;
+    }
+}
+}  // namespace luab
+
 template <class R, class... A>
 R LuaFunction::Call(const A&... args) const {
     if (!ref_) {
         if constexpr (std::is_void_v<R>) return;
         else return R{};
     }
-    lua_State* L = luab::CallState(*ref_);
-    int h = lua_gettop(L) + 1;
-    luab::TopGuard guard{L, h - 1};
-    lua_pushcfunction(L, &luab::Traceback);
+    lua_State* L = luab::LiveState(*ref_);
+    const luab::CallFrame frame(L);
     lua_rawgeti(L, LUA_REGISTRYINDEX, ref_->ref);
-    (luab::PushArg(L, args), ...);
-    if (lua_pcall(L, static_cast<int>(sizeof...(A)), std::is_void_v<R> ? 0 : 1, h) != LUA_OK)
-        luab::ThrowCallError(L, h);
-    if constexpr (!std::is_void_v<R>) return luab::ResultFrom<R>(L, -1);
+    luab::PushArgs(L, frame, 0, args...);
+    constexpr int results = std::is_void_v<R> ? 0 : 1;
+    if (lua_pcall(L, static_cast<int>(sizeof...(A)), results, frame.handler) != LUA_OK)
+        luab::ThrowCallError(L, frame.TopBelow(L, 1) + 1);  // leaves the stack at the top before the call
+    if constexpr (std::is_void_v<R>) {
+        if (frame.top >= 0) lua_settop(L, frame.top);
+    } else {
+        const int top = frame.TopBelow(L, 1);
+        luab::TopGuard guard{L, top};
+        return luab::ResultFrom<R>(L, -1);
+    }
 }
 
 template <class... A>
 bool LuaState::CallPath(std::string_view dottedPath, const A&... args) const {
     lua_State* L = this->L();
     if (!L) return false;
-    int h = lua_gettop(L) + 1;
-    luab::TopGuard guard{L, h - 1};
-    lua_pushcfunction(L, &luab::Traceback);
-    if (!PushPath(dottedPath)) return false;
-    (luab::PushArg(L, args), ...);
-    if (lua_pcall(L, static_cast<int>(sizeof...(A)), 0, h) != LUA_OK) luab::ThrowCallError(L, h);
+    const luab::CallFrame frame(L);
+    if (!PushPath(dottedPath)) {
+        if (frame.top >= 0) lua_settop(L, frame.top);
+        return false;
+    }
+    luab::PushArgs(L, frame, 0, args...);
+    if (lua_pcall(L, static_cast<int>(sizeof...(A)), 0, frame.handler) != LUA_OK)
+        luab::ThrowCallError(L, frame.TopBelow(L, 1) + 1);
+    if (frame.top >= 0) lua_settop(L, frame.top);
+    return true;
+}
+
+template <class... A>
+bool LuaState::CallPath(LuaPath& path, const A&... args) const {
+    lua_State* L = this->L();
+    if (!L) return false;
+    const luab::CallFrame frame(L);
+    const int steps = PushPathSteps(path);  // the tables walked stay under the callee until the end
+    if (steps < 0) {
+        if (frame.top >= 0) lua_settop(L, frame.top);
+        return false;
+    }
+    luab::PushArgs(L, frame, steps, args...);
+    if (lua_pcall(L, static_cast<int>(sizeof...(A)), 0, frame.handler) != LUA_OK)
+        luab::ThrowCallError(L, frame.TopBelow(L, 1 + steps) + 1);
+    lua_settop(L, frame.top >= 0 ? frame.top : -steps - 1);
     return true;
 }
 

@@ -29,6 +29,7 @@ LuaFunction MakeFunction(lua_State* L, int idx) {
     lua_pushvalue(L, idx);
     ref->ref = luaL_ref(L, LUA_REGISTRYINDEX);
     ref->core = core->shared_from_this();
+    ref->state = core;
     ++core->live;
     return LuaFunction(std::move(ref));
 }
@@ -141,6 +142,9 @@ LuaState::LuaState() : core_(std::make_shared<luab::StateCore>()) {
         Dispose();
         throw;
     }
+    // The traceback handler stays at the bottom of the stack: calls from the host outside any Lua
+    // frame use it in place instead of pushing one each time.
+    lua_pushcfunction(L, &luab::Traceback);
 }
 
 LuaState::~LuaState() { Dispose(); }
@@ -207,6 +211,44 @@ bool LuaState::PushPath(std::string_view path) const {
         return false;
     }
     return true;
+}
+
+LuaPath::LuaPath(std::string text) : text_(std::move(text)) {
+    std::string_view rest = text_;
+    for (;;) {
+        auto dot = rest.find('.');
+        segments_.emplace_back(rest.substr(0, dot));
+        plain_ = plain_ && segments_.back().find('\0') == std::string::npos;
+        if (dot == std::string_view::npos) break;
+        rest.remove_prefix(dot + 1);
+    }
+}
+
+int LuaState::PushPathSteps(const LuaPath& path) const {
+    lua_State* L = core_->L;
+    if (!L || path.text_.empty()) return -1;
+    auto general = [&] { return PushPath(std::string_view(path.text_)) ? 0 : -1; };
+    if (!path.plain_) return general();
+    int type = lua_rawgeti(L, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
+    int pushed = 1;
+    for (const std::string& seg : path.segments_) {
+        if (type != LUA_TTABLE && type != LUA_TUSERDATA) {
+            lua_pop(L, pushed);
+            return -1;
+        }
+        // Without a metatable a field read is a raw one; with one, the general walk under protection.
+        if (lua_getmetatable(L, -1)) {
+            lua_pop(L, pushed + 1);
+            return general();
+        }
+        type = lua_getfield(L, -1, seg.c_str());
+        ++pushed;
+    }
+    if (type != LUA_TFUNCTION && !luab::IsCallable(L, -1)) {
+        lua_pop(L, pushed);
+        return -1;
+    }
+    return pushed - 1;
 }
 
 LuaFunction LuaState::GetFunction(std::string_view path) const {

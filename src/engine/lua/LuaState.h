@@ -7,12 +7,27 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/lua/LuaFunction.h"
 
 struct lua_State;
 
 namespace kz9::engine {
+
+// A dotted path of globals split once into its segments. Each segment keeps its text at one
+// address, which Lua's string cache maps to the interned string, so a lookup hashes no text.
+class LuaPath {
+public:
+    explicit LuaPath(std::string text = {});
+    const std::string& text() const { return text_; }
+
+private:
+    friend class LuaState;
+    std::string text_;
+    std::vector<std::string> segments_;
+    bool plain_ = true;  // no segment holds a zero byte (those take the general walk)
+};
 
 namespace luab {
 struct StateCore;
@@ -53,6 +68,13 @@ public:
     bool CallPath(std::string_view dottedPath, const A&... args) const;
     // Pushes the callable at the path (true), or nothing (false). For CallPath and raw functions.
     bool PushPath(std::string_view dottedPath) const;
+    // The same for a path called again and again: the lookup still runs on every call, but on the
+    // segments split once.
+    template <class... A>
+    bool CallPath(LuaPath& path, const A&... args) const;
+    // Pushes the tables walked and then the callable at the path; returns how many values lie under
+    // the callable, or -1 with nothing pushed when the path holds nothing callable.
+    int PushPathSteps(const LuaPath& path) const;
     // The periodic clean-up: frees the references whose last host holder went away.
     void Tick();
 

@@ -166,6 +166,10 @@ LoopbackHttpServer::LoopbackHttpServer(LoopbackHttpOptions options) : impl_(std:
     impl_->server.Delete(".*", h);
     impl_->server.Options(".*", h);
     if (options.oneRequestPerConnection) impl_->server.set_keep_alive_max_count(1);
+    // A stop waits for each kept-alive connection's idle time-out (cpp-httplib checks for a stop only
+    // between requests): one second instead of five bounds it when a client left one open. Clients
+    // that close theirs first (the demo's host does) let the stop return at once.
+    else impl_->server.set_keep_alive_timeout(1);
     if (options.port == 0) impl_->port = impl_->server.bind_to_any_port("127.0.0.1");
     else if (impl_->server.bind_to_port("127.0.0.1", options.port)) impl_->port = options.port;
     if (impl_->port <= 0)

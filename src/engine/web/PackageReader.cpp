@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "engine/assets/ZipEntryReader.h"
+#include "engine/web/BodyMemory.h"
 
 namespace kz9::engine {
 
@@ -49,7 +50,22 @@ std::optional<std::vector<std::uint8_t>> ReadFile(const std::string& path) {
     if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
-    std::vector<std::uint8_t> out((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Read whole in one go into memory of the file's size (no doubling on the way, so the peak is
+    // the file); a file that changes size meanwhile is read to its end all the same.
+    std::vector<std::uint8_t> out;
+    const auto size = std::filesystem::file_size(path, ec);
+    if (!ec && size > 0) {
+        out.reserve(static_cast<std::size_t>(size));
+        PreferHugePages(out.data(), out.capacity());
+        out.resize(static_cast<std::size_t>(size));
+        in.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(out.size()));
+        out.resize(static_cast<std::size_t>(in.gcount()));
+        if (in.bad()) return std::nullopt;
+        in.clear();
+    }
+    char chunk[65536];
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0)
+        out.insert(out.end(), reinterpret_cast<std::uint8_t*>(chunk), reinterpret_cast<std::uint8_t*>(chunk) + in.gcount());
     if (in.bad()) return std::nullopt;
     return out;
 }

@@ -12,6 +12,7 @@
 #include "engine/assets/Picture.h"
 #include "engine/core/Player.h"
 #include "engine/core/StaticState.h"
+#include "engine/web/BodyMemory.h"
 #include "engine/web/PackageReader.h"
 
 namespace kz9::engine {
@@ -216,6 +217,7 @@ struct WebRequestHeaderSink {
                 // Body kept whole in memory: reserve it once (bounded against a lying server).
                 unsigned long long len = std::strtoull(value.c_str(), nullptr, 10);
                 rq->body_.reserve(static_cast<std::size_t>(std::min<unsigned long long>(len, 1ull << 30)));
+                PreferHugePages(rq->body_.data(), rq->body_.capacity());
             }
             rq->responseHeaders_.push_back({std::move(name), std::move(value)});
         }

@@ -122,6 +122,33 @@ TEST_F(Transforms, ReparentingKeepsTheWorldPoseUnlessAskedNot) {
     EXPECT_THROW(b->transform().SetParent(&c->transform()), std::invalid_argument) << "no loops";
 }
 
+// The root list keeps creation order through removals, reparenting and sibling moves, and each
+// root's sibling index is its place in that list.
+TEST_F(Transforms, RootsKeepTheirOrderAndSiblingIndexesThroughRemovals) {
+    std::vector<std::shared_ptr<GameObject>> r;
+    for (const char* n : {"a", "b", "c", "d", "e"}) r.push_back(GameObject::Create(n));
+    auto names = [&] {
+        std::string out;
+        for (auto& g : world().roots()) out += g->name();
+        return out;
+    };
+    DestroyImmediate(r[1]);
+    r[3]->transform().SetParent(&r[0]->transform());
+    EXPECT_EQ(names(), "ace");
+    EXPECT_EQ(r[4]->transform().GetSiblingIndex(), 2);
+    r[3]->transform().SetParent(nullptr);
+    EXPECT_EQ(names(), "aced");
+    r[3]->transform().SetAsFirstSibling();
+    EXPECT_EQ(names(), "dace");
+    EXPECT_EQ(r[2]->transform().GetSiblingIndex(), 2);
+    DestroyImmediate(r[0]);
+    auto f = GameObject::Create("f");
+    EXPECT_EQ(names(), "dcef");
+    EXPECT_EQ(f->transform().GetSiblingIndex(), 3);
+    EXPECT_EQ(world().FindRoot("e"), r[4]);
+    EXPECT_EQ(world().FindRoot("a"), nullptr);
+}
+
 TEST_F(Transforms, FindWalksSlashSeparatedPaths) {
     auto root = GameObject::Create("root");
     auto ui = GameObject::Create("UI", root);
