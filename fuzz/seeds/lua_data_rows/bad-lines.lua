@@ -1,0 +1,4 @@
+LC="id"
+L1=1
+L1={1,,}
+L1={} while true do end x={}
