@@ -38,7 +38,7 @@ MapTypeList ParseMapTypes(std::string_view text, const std::string& file) {
         auto issue = [&](std::string what) { out.issues.push_back({file, at, std::move(what)}); };
 
         if (Trim(entry, " \t\r\n").empty()) {
-            if (last && pos > 0) issue("the file ends with \",\"");
+            if (last && pos > 0) out.issues.push_back({file, line, "the file ends with \",\""});  // the comma's line
             else if (!last) issue("empty entry");
             // An empty file holds no entries and no fault.
         } else if (auto eq = entry.find('='); eq == std::string_view::npos) {

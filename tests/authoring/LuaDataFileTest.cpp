@@ -95,7 +95,7 @@ TEST(LuaDataFile, BadLinesAreSkippedWithFileAndLine) {
 TEST(LuaDataFile, ARowCannotBreakTheRowsAfterIt) {
     LuaDataReader r({{"id"}});
     std::vector<DataIssue> issues;
-    auto rows = ReadRows(r, "L1={1} GetTable=nil x={}\nL1={2}\nL1=\"\\xff\"..{}\nL1={3}\n", issues);
+    auto rows = ReadRows(r, "L1={1} GetTable=nil x={}\nL1={2}\nL1={1,,}\nL1={3}\n", issues);
     ASSERT_EQ(rows.size(), 2u);  // the first runs but its GetTable call fails; the third does not run
     EXPECT_EQ(rows[0].values[0].integer, 2);
     EXPECT_EQ(rows[1].values[0].integer, 3);
@@ -107,7 +107,7 @@ TEST(LuaDataFile, ARowCannotBreakTheRowsAfterIt) {
 TEST(LuaDataFile, TypedColumnsRefuseWrongKindsAndOutOfRangeIds) {
     LuaDataReader r({{"id"}, {"name"}});
     std::vector<DataIssue> issues;
-    auto rows = ReadRows(r, "L1={2147483647,\"a\"}\nL1={2147483648,\"b\"}\nL1={-2147483649}\nL1={1.5,3}\n", issues);
+    auto rows = ReadRows(r, "LC={\"id\",\"name\"}\nL1={2147483647,\"a\"}\nL1={2147483648,\"b\"}\nL1={-2147483649}\nL1={1.5,3}\n", issues);
     ASSERT_EQ(rows.size(), 4u);
     std::string error;
     EXPECT_EQ(RowInt32(rows[0], 0, "id", error), 2147483647);

@@ -91,7 +91,7 @@ TEST_F(MonsterTypeAttributeTest, RecordsAndSkippedRows) {
 
 TEST_F(MonsterTypeAttributeTest, ClearReadsTheFilesAgain) {
     EXPECT_EQ(MonsterTypeAttribute::GetNames(16, "303").size(), 1u);
-    dir_.Write("p/GameLua/Config/Excel/dt_npc.lua", "LC={\"id\",\"name\"}\nL1={3030002,\"a\"}\nL1={3030003,\"b\"}\n");
+    dir_.Write("p/GameLua/Config/Excel/dt_npc.lua", "LC={\"id\",\"name\",\"Prefab\"}\nL1={3030002,\"a\"}\nL1={3030003,\"b\"}\n");
     EXPECT_EQ(MonsterTypeAttribute::GetNames(16, "303").size(), 1u);
     MonsterTypeAttribute::Clear();
     EXPECT_EQ(MonsterTypeAttribute::GetNames(16, "303").size(), 2u);
