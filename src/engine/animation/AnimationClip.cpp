@@ -5,12 +5,12 @@
 
 namespace kz9::engine {
 
-float AnimationCurve::Evaluate(double time) const {
+float ClipCurve::Evaluate(double time) const {
     if (keys.empty()) return 0;
     if (time <= keys.front().time) return keys.front().value;
     if (time >= keys.back().time) return keys.back().value;
     auto hi = std::upper_bound(keys.begin(), keys.end(), time,
-                               [](double t, const Keyframe& k) { return t < k.time; });
+                               [](double t, const ClipKey& k) { return t < k.time; });
     auto lo = hi - 1;
     double span = hi->time - lo->time;
     if (span <= 0) return hi->value;
@@ -30,7 +30,7 @@ double AnimationClip::ClipTime(double localTime) const {
 void AnimationClip::Normalize() {
     for (auto& c : curves) {
         std::stable_sort(c.keys.begin(), c.keys.end(),
-                         [](const Keyframe& a, const Keyframe& b) { return a.time < b.time; });
+                         [](const ClipKey& a, const ClipKey& b) { return a.time < b.time; });
         if (!c.keys.empty()) length = std::max(length, c.keys.back().time);
     }
     std::stable_sort(events.begin(), events.end(),

@@ -8,16 +8,17 @@
 
 namespace kz9::engine {
 
-struct Keyframe {
+struct ClipKey {
     double time = 0;
     float value = 0;
 };
 
-// Linear between keys, held flat before the first and after the last.
-struct AnimationCurve {
+// Linear between keys, held flat before the first and after the last. (The UI's eased curve is
+// gui's AnimationCurve; clips keep their own so this folder stands on core alone.)
+struct ClipCurve {
     std::string path;      // "" is the animator's own transform
     std::string property;  // see above
-    std::vector<Keyframe> keys;  // sorted by time
+    std::vector<ClipKey> keys;  // sorted by time
     float Evaluate(double time) const;
 };
 
@@ -34,7 +35,7 @@ public:
     std::string name;
     double length = 0;  // seconds; at least the last key's time
     WrapMode wrapMode = WrapMode::Once;
-    std::vector<AnimationCurve> curves;
+    std::vector<ClipCurve> curves;
     std::vector<AnimationEvent> events;  // sorted by time
 
     // Clip time for a node's local time: wrapped for looping clips, clamped to [0, length] otherwise.

@@ -25,7 +25,16 @@ public:
     }
 };
 
-std::shared_ptr<AnimationClip> Clip(std::string name, std::vector<AnimationCurve> curves, WrapMode wrap,
+// Built by a function: braces alone could make a path string out of two literals as an iterator pair.
+ClipCurve Curve(std::string path, std::string property, std::vector<ClipKey> keys) {
+    ClipCurve c;
+    c.path = std::move(path);
+    c.property = std::move(property);
+    c.keys = std::move(keys);
+    return c;
+}
+
+std::shared_ptr<AnimationClip> Clip(std::string name, std::vector<ClipCurve> curves, WrapMode wrap,
                                     std::vector<AnimationEvent> events = {}) {
     auto c = std::make_shared<AnimationClip>();
     c->name = std::move(name);
@@ -39,7 +48,7 @@ std::shared_ptr<AnimationClip> Clip(std::string name, std::vector<AnimationCurve
 // x of "arm" goes 0 → 10 over 2 s; y of the root goes 0 → 4 over 2 s.
 std::shared_ptr<AnimationClip> Walk(WrapMode wrap = WrapMode::Once) {
     return Clip("walk",
-                {{"arm", "localPosition.x", {{0, 0}, {2, 10}}}, {"", "localPosition.y", {{0, 0}, {2, 4}}}}, wrap);
+                {Curve("arm", "localPosition.x", {{0, 0}, {2, 10}}), Curve("", "localPosition.y", {{0, 0}, {2, 4}})}, wrap);
 }
 
 class PlayableGraphTest : public test::EngineTest {
@@ -93,6 +102,23 @@ TEST_F(PlayableGraphTest, ClipPoseAtTimesWithLoopAndClamp) {
     }
 }
 
+TEST_F(PlayableGraphTest, FloatPropertiesAndMissingPaths) {
+    auto clip = Clip("fade", {Curve("", "_Alpha", {{0, 1}, {1, 0}}), Curve("no/such/bone", "localPosition.x", {{0, 5}}),
+                              Curve("arm", "localScale.y", {{0, 3}})},
+                     WrapMode::Once);
+    auto node = AnimationClipPlayable::Create(graph, clip);
+    output.SetSourcePlayable(node);
+    node.SetTime(0.25);
+    graph.Evaluate(0);
+    EXPECT_FLOAT_EQ(animator->GetFloat("_Alpha"), 0.75f);
+    EXPECT_FLOAT_EQ(animator->GetFloat("unknown"), 0);
+    EXPECT_EQ(arm->transform().localScale(), glm::vec3(1, 3, 1));
+    EXPECT_EQ(Arm(), glm::vec3(0, 0, 7));  // position untouched: the clip does not animate it
+    output.SetWeight(0.5f);
+    graph.Evaluate(0);
+    EXPECT_FLOAT_EQ(arm->transform().localScale().y, 2);
+}
+
 TEST_F(PlayableGraphTest, TimeAdvancesBySpeedsAndOnlyWhilePlaying) {
     auto node = AnimationClipPlayable::Create(graph, Walk());
     output.SetSourcePlayable(node);
@@ -137,8 +163,8 @@ TEST_F(PlayableGraphTest, FrameStepMovesPlayingGraphsOnly) {
 }
 
 TEST_F(PlayableGraphTest, MixerBlendsByWeight) {
-    auto up = Clip("up", {{"arm", "localPosition.x", {{0, 10}}}}, WrapMode::Loop);
-    auto down = Clip("down", {{"arm", "localPosition.x", {{0, -10}}}, {"", "localPosition.y", {{0, 8}}}},
+    auto up = Clip("up", {Curve("arm", "localPosition.x", {{0, 10}})}, WrapMode::Loop);
+    auto down = Clip("down", {Curve("arm", "localPosition.x", {{0, -10}}), Curve("", "localPosition.y", {{0, 8}})},
                      WrapMode::Loop);
     struct Case {
         bool normalize;
@@ -166,8 +192,8 @@ TEST_F(PlayableGraphTest, MixerBlendsByWeight) {
 
 TEST_F(PlayableGraphTest, LayersOverrideOnlyWhatTheyAnimateAndAdd) {
     auto base = AnimationClipPlayable::Create(
-        graph, Clip("base", {{"arm", "localPosition.x", {{0, 2}}}, {"", "localPosition.y", {{0, 4}}}}, WrapMode::Loop));
-    auto wave = AnimationClipPlayable::Create(graph, Clip("wave", {{"arm", "localPosition.x", {{0, 10}}}}, WrapMode::Loop));
+        graph, Clip("base", {Curve("arm", "localPosition.x", {{0, 2}}), Curve("", "localPosition.y", {{0, 4}})}, WrapMode::Loop));
+    auto wave = AnimationClipPlayable::Create(graph, Clip("wave", {Curve("arm", "localPosition.x", {{0, 10}})}, WrapMode::Loop));
     auto layers = AnimationLayerMixerPlayable::Create(graph, 2);
     layers.ConnectInput(0, base, 0, 1);
     layers.ConnectInput(1, wave, 0, 0.5f);
@@ -184,7 +210,7 @@ TEST_F(PlayableGraphTest, LayersOverrideOnlyWhatTheyAnimateAndAdd) {
 }
 
 TEST_F(PlayableGraphTest, EventsFireOncePerPassEvenWhenAFrameSkipsThem) {
-    auto clip = Clip("attack", {{"arm", "localPosition.x", {{0, 0}, {1, 1}}}}, WrapMode::Loop,
+    auto clip = Clip("attack", {Curve("arm", "localPosition.x", {{0, 0}, {1, 1}})}, WrapMode::Loop,
                      {{0.25, "PlayEffect", "hand"}, {0.75, "PlayEffect", "foot"}});
     auto node = AnimationClipPlayable::Create(graph, clip);
     output.SetSourcePlayable(node);
@@ -236,7 +262,8 @@ TEST_F(PlayableGraphTest, ReceiverMayDestroyTheGraphDuringDelivery) {
     };
     auto d = character->AddComponent<Destroyer>();
     d->graph = &graph;
-    auto node = AnimationClipPlayable::Create(graph, Clip("e", {}, WrapMode::Loop, {{0.1, "PlayEffect", "x"}}));
+    auto node = AnimationClipPlayable::Create(graph, Clip("e", {Curve("arm", "localPosition.x", {{0, 0}, {1, 1}})}, WrapMode::Loop,
+                                                           {{0.1, "PlayEffect", "x"}}));
     output.SetSourcePlayable(node);
     graph.Evaluate(0.5);
     EXPECT_FALSE(graph.IsValid());
