@@ -8,7 +8,9 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/Clock.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Player.h"
 #include "engine/core/World.h"
 #include "engine/gui/RectTransform.h"
 #include "engine/gui/Text.h"
@@ -27,6 +29,7 @@ std::string ThousandCharacters() {
 }
 
 void Rebuilds(benchmark::State& state, const std::function<void(GameObject&)>& addEffects) {
+    Player player(std::make_shared<ManualClock>());
     auto go = GameObject::CreateWith<RectTransform>("Label");
     RectOf(*go)->set_sizeDelta({400, 2000});
     auto text = go->AddComponent<Text>();
