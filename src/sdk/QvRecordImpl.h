@@ -13,6 +13,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "engine/core/FieldTable.h"
 #include "sdk/JsonImpl.h"
 
 namespace kz9::qvfield {

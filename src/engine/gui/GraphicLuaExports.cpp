@@ -14,6 +14,7 @@
 #include "engine/gui/RawImage.h"
 #include "engine/gui/RectTransform.h"
 #include "engine/gui/Text.h"
+#include "engine/gui/TextEffects.h"
 #include "engine/gui/VertexHelper.h"
 
 namespace kz9::engine {
@@ -47,6 +48,17 @@ KZ9_LUA_EXPORTS(GuiGraphic) {
             UIVertex v; vh.PopulateUIVertex(v, i); v.color = c; vh.SetUIVertex(v, i);
         });
     x.Class<BaseMeshEffect>("Engine.UI.BaseMeshEffect").Base<Component>().Property("graphic", &BaseMeshEffect::graphic);
+    x.Enum<TextVertical::TextDir>("TextVertical.TextDir");
+    x.Class<TextVertical>("TextVertical").Base<BaseMeshEffect>().Fields();
+    x.Class<TextGradient>("TextGradient")
+        .Base<BaseMeshEffect>()
+        .Fields()
+        .Method("GetTopColor", &TextGradient::GetTopColor)
+        .Method("SetTopColor", &TextGradient::SetTopColor)
+        .Method("GetBottomColor", &TextGradient::GetBottomColor)
+        .Method("SetBottomColor", &TextGradient::SetBottomColor);
+    x.Class<CustomOutline>("CustomOutline").Base<BaseMeshEffect>().Fields();
+    x.Class<TextSpacing>("TextSpacing").Base<BaseMeshEffect>().Fields();
 }
 
 }  // namespace kz9::engine

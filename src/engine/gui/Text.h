@@ -37,6 +37,9 @@ public:
     TextGenerationSettings GetGenerationSettings(glm::vec2 extents) const;
     // The generator of the last mesh build (laid out for the current rectangle).
     const TextGenerator& cachedTextGenerator();
+    // The layout of the mesh being built or last built, without a rebuild (for mesh effects, which
+    // run inside the build).
+    const TextGenerator& layoutOfLastBuild() const { return generator_; }
     float preferredWidth() const;
     float preferredHeight() const;
     void SetNativeSize() override;

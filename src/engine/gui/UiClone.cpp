@@ -16,6 +16,7 @@
 #include "engine/gui/CanvasScaler.h"
 #include "engine/gui/Dropdown.h"
 #include "engine/gui/GridLayoutGroup.h"
+#include "engine/gui/TextEffects.h"
 #include "engine/gui/Image.h"
 #include "engine/gui/RawImage.h"
 #include "engine/gui/RectTransform.h"
@@ -85,7 +86,8 @@ struct Kinds {
     }
 };
 using ClonedKinds = Kinds<Text, Image, RawImage, Toggle, Button, Slider, Dropdown, InputField, ScrollRect,
-                          CanvasGroup, Canvas, CanvasScaler, ToggleGroup, GridLayoutGroup>;
+                          CanvasGroup, Canvas, CanvasScaler, ToggleGroup, GridLayoutGroup,
+                          TextVertical, TextGradient, CustomOutline, TextSpacing>;
 
 std::shared_ptr<Component> CloneComponent(const Component& c, GameObject& go, CloneMap& map) {
     return ClonedKinds::Clone(c, go, map);

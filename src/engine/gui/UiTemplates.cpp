@@ -36,6 +36,7 @@
 #include "engine/gui/Image.h"
 #include "engine/gui/InputField.h"
 #include "engine/gui/GridLayoutGroup.h"
+#include "engine/gui/TextEffects.h"
 #include "engine/gui/RawImage.h"
 #include "engine/gui/RectTransform.h"
 #include "engine/gui/ScrollRect.h"
@@ -130,7 +131,7 @@ constexpr bool kReference = std::is_same_v<V, RectTransform*> ||
 template <class V>
 constexpr bool kReadable = std::is_same_v<V, float> || std::is_same_v<V, int> || std::is_same_v<V, bool> ||
                            std::is_same_v<V, std::string> || std::is_same_v<V, glm::vec2> ||
-                           std::is_same_v<V, Color> || std::is_same_v<V, Rect> || std::is_same_v<V, RectOffset> ||
+                           std::is_same_v<V, Color> || std::is_same_v<V, Color32> || std::is_same_v<V, Rect> || std::is_same_v<V, RectOffset> ||
                            std::is_same_v<V, std::vector<Dropdown::OptionData>> ||
                            boost::describe::has_describe_enumerators<V>::value || kReference<V>;
 
@@ -142,6 +143,7 @@ V Read(const json::value& v) {
     else if constexpr (std::is_same_v<V, std::string>) return Str(v);
     else if constexpr (std::is_same_v<V, glm::vec2>) return Vec2(v);
     else if constexpr (std::is_same_v<V, Color>) return Col(v);
+    else if constexpr (std::is_same_v<V, Color32>) return Col(v).ToColor32();
     else if constexpr (std::is_same_v<V, Rect>) { auto a = Nums<4>(v); return Rect{a[0], a[1], a[2], a[3]}; }
     else if constexpr (std::is_same_v<V, RectOffset>) {
         if (!v.is_array() || v.get_array().size() != 4) throw std::runtime_error("expected an array of 4 integers");
@@ -346,6 +348,10 @@ void RegisterKinds() {
     RegisterKind<InputField>("InputField");
     RegisterKind<ScrollRect>("ScrollRect");
     RegisterKind<GridLayoutGroup>("GridLayoutGroup");
+    RegisterKind<TextVertical>("TextVertical");
+    RegisterKind<TextGradient>("TextGradient");
+    RegisterKind<CustomOutline>("CustomOutline");
+    RegisterKind<TextSpacing>("TextSpacing");
     RegisterKind<EventSystem>("EventSystem");
     RegisterKind<EventTrigger>("EventTrigger");
 }

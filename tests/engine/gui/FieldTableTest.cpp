@@ -32,6 +32,7 @@
 #include "engine/gui/ScrollRect.h"
 #include "engine/gui/Slider.h"
 #include "engine/gui/Text.h"
+#include "engine/gui/TextEffects.h"
 #include "engine/gui/Toggle.h"
 #include "engine/gui/ToggleGroup.h"
 #include "engine/gui/UiClone.h"
@@ -56,6 +57,7 @@ std::optional<json::value> Sample(bool current, int nth) {
     else if constexpr (std::is_same_v<V, std::string>) return json::value("abc");
     else if constexpr (std::is_same_v<V, glm::vec2>) return json::value{3, 4};
     else if constexpr (std::is_same_v<V, Color>) return json::value{0.25, 0.5, 0.75, 1};
+    else if constexpr (std::is_same_v<V, Color32>) return json::value{0.2, 0.4, 0.6, 0.8};
     else if constexpr (std::is_same_v<V, Rect>) return json::value{0.1, 0.2, 0.3, 0.4};
     else if constexpr (std::is_same_v<V, RectOffset>) return json::value{1, 2, 3, 4};
     else if constexpr (std::is_same_v<V, std::vector<Dropdown::OptionData>>) return json::value{"a", "b", "c", "d"};
@@ -171,6 +173,10 @@ TEST_F(FieldTableTest, ExportTemplateKindAndCloneAgree) {
     CheckKind<InputField>("InputField", "Engine.UI.InputField");
     CheckKind<ScrollRect>("ScrollRect", "Engine.UI.ScrollRect");
     CheckKind<GridLayoutGroup>("GridLayoutGroup", "Engine.UI.GridLayoutGroup");
+    CheckKind<TextVertical>("TextVertical", "TextVertical");
+    CheckKind<TextGradient>("TextGradient", "TextGradient");
+    CheckKind<CustomOutline>("CustomOutline", "CustomOutline");
+    CheckKind<TextSpacing>("TextSpacing", "TextSpacing");
     CheckKind<EventSystem>("EventSystem", "Engine.EventSystems.EventSystem");
 }
 
