@@ -17,19 +17,6 @@ namespace kz9::test {
 namespace {
 namespace fs = std::filesystem;
 
-// Standard output alone (the host's log goes to standard error).
-CommandResult RunStdout(const std::string& args) {
-    CommandResult r;
-    const std::string cmd = std::string(KZ9_EXE) + " " + args + " 2>/dev/null";
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) r.out.append(buf, n);
-    int status = ::pclose(p);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
-
 std::size_t Count(const std::string& text, const std::string& what) {
     std::size_t n = 0;
     for (std::size_t at = 0; (at = text.find(what, at)) != std::string::npos; at += what.size()) ++n;
@@ -69,7 +56,7 @@ TEST(RunExitCodeTest, AStoppedStartUpEndsWithOneLineAndItsCode) {
         fx.StandardPackage();
         c.serve(fx);
         fx.BuildPackage();
-        auto r = RunStdout("run --package " + fx.packagePath() + " --data " + fx.data.str() + " --fps 0 --seconds 30" +
+        auto r = RunKz9Stdout("run --package " + fx.packagePath() + " --data " + fx.data.str() + " --fps 0 --seconds 30" +
                            c.extra);
         EXPECT_EQ(r.code, c.code) << r.out;
         if (c.line.empty()) {

@@ -15,10 +15,13 @@ std::string Quote(const std::string& word) {
 
 }  // namespace
 
-CommandResult RunKz9Shell(const std::string& args) {
+namespace {
+
+// `redirect` says where the command's standard error goes.
+CommandResult Capture(const std::string& args, const char* redirect) {
     CommandResult r;
 #ifdef KZ9_EXE
-    std::string cmd = Quote(KZ9_EXE) + " " + args + " 2>&1";
+    std::string cmd = Quote(KZ9_EXE) + " " + args + " " + redirect;
     FILE* p = ::popen(cmd.c_str(), "r");
     if (!p) return r;
     char buf[4096];
@@ -27,10 +30,17 @@ CommandResult RunKz9Shell(const std::string& args) {
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 #else
     (void)args;
+    (void)redirect;
     r.out = "kz9 is not part of this build";
 #endif
     return r;
 }
+
+}  // namespace
+
+CommandResult RunKz9Shell(const std::string& args) { return Capture(args, "2>&1"); }
+
+CommandResult RunKz9Stdout(const std::string& args) { return Capture(args, "2>/dev/null"); }
 
 CommandResult RunKz9(const std::vector<std::string>& args) {
     std::string line;
