@@ -314,7 +314,9 @@ TEST_F(UIAnimationHelperTest, NoCallIntoScriptsOnceTheyAreGone) {
                       "start");
         if (c.quit) CommonVar::IsQuitApp = true;
         else lua.reset();
-        Real(0.75);  // ends; the callback is not made (it would raise)
+        Console::Clear();
+        Real(0.75);  // ends; the callback is not made (it would raise, and the frame would report it)
+        EXPECT_TRUE(Console::Lines(LogChannel::Exception).empty()) << Console::Lines(LogChannel::Exception).front().text;
         EXPECT_FALSE(helper->IsPlaying());
         EXPECT_FLOAT_EQ(group->alpha, 1);
         // Also for a missing timeline, whose callback runs at once.
