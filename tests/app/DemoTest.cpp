@@ -34,6 +34,8 @@ void ExpectWholeSession(const test::CommandResult& r) {
     // The button's click was heard: its sound is in the run's recorded mix.
     EXPECT_NE(r.out.find("  button clicked at "), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("the button's click sound at "), std::string::npos) << r.out;
+    // The scripts built, laid out and faded in the layout widgets' screen.
+    EXPECT_NE(r.out.find("layout widgets: rows 530 long, options 1_3_ selected, alpha 1.0"), std::string::npos) << r.out;
     // The login through the SDK (the desktop simulator) and its milestones.
     EXPECT_NE(r.out.find("logged in through the SDK as u_001 (DemoPlayer)"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("sdk (the desktop simulator):"), std::string::npos) << r.out;
