@@ -60,6 +60,22 @@ TEST_F(UIWorldPosAndSizeTest, FollowsMovesAndFeedsTheRenderersOwnMaterialToo) {
     EXPECT_EQ(drawn->GetVector("_Size"), glm::vec4(-50, -20, 100, 40));
 }
 
+TEST_F(UIWorldPosAndSizeTest, RebuildsSetTheMatrixAgainOnlyWhenTheMaterialDoesNotDeclareIt) {
+    for (bool declared : {true, false}) {
+        SCOPED_TRACE(declared ? "declared" : "not declared");
+        auto m = std::make_shared<Material>("KZ9/UI/Default",
+                                            declared ? std::vector<std::string>{"_canvasToLocal"} : std::vector<std::string>{});
+        image->set_material(m);
+        image->mesh();
+        m->SetMatrix("_canvasToLocal", glm::mat4(1));  // someone else wrote it
+        image->SetVerticesDirty();
+        image->mesh();
+        glm::vec4 c = CentreThroughMatrix(*m);
+        if (declared) EXPECT_NEAR(c.x, 100, 1e-3);  // the identity left in place: canvas coordinates
+        else EXPECT_NEAR(c.x, 0, 1e-3);             // set again on the rebuild
+    }
+}
+
 TEST_F(UIWorldPosAndSizeTest, DoesNothingWhileDisabled) {
     effect->set_enabled(false);
     image->mesh();
