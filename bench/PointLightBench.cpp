@@ -6,7 +6,9 @@
 #include <memory>
 #include <vector>
 
+#include "engine/core/Clock.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Player.h"
 #include "engine/core/Transform.h"
 #include "engine/graphics/Light.h"
 #include "engine/graphics/Material.h"
@@ -21,6 +23,7 @@ using namespace kz9::engine;
 constexpr int kRenderers = 1000;
 
 struct Receivers {
+    Player player{std::make_shared<ManualClock>()};
     std::vector<std::shared_ptr<GameObject>> objects;
     std::vector<std::shared_ptr<PointLight>> lights;
     std::vector<std::shared_ptr<Renderer>> renderers;

@@ -1,4 +1,4 @@
--- The game screen's scene: a wall behind the UI, lit by four coloured point lights and a faint
+-- The game screen's scene: a wall lit by four coloured point lights and a faint
 -- second directional light, all packed into the wall's renderer by PointLight (one lighting state,
 -- shown when the component starts).
 local SceneLights = {}
@@ -57,6 +57,25 @@ function SceneLights.Build()
     p.Light4 = { Lamp("SceneLamp4", 5.5, 1.5, Engine.Color(1, 0.3, 0.6, 1), 1.6, 4.5) }
     p.DirLights = { sky }
     SceneLights.wall = p
+    SceneLights.ShowOnCanvas(cam)
+end
+
+-- The loading screen covers the frame, so the demo's canvas shows the scene as a picture: the camera
+-- draws into a texture that a copy of the canvas's button shows above the button.
+function SceneLights.ShowOnCanvas(cam)
+    local canvas, button = Engine.GameObject.Find("DemoCanvas"), Engine.GameObject.Find("DemoButton")
+    if not canvas or not button then return end
+    local view = Engine.RenderTexture(800, 500, 24)
+    view.name = "SceneView"
+    cam.targetTexture = view
+    local panel = LuaCallHostUtil.AddChild(canvas, button, false, false)
+    panel.name = "SceneView"
+    local rect = LuaCallHostUtil.GetUIRect(panel)
+    rect.sizeDelta = Engine.Vector2(1000, 625)
+    rect.anchoredPosition = Engine.Vector2(0, 520)
+    local image = panel:GetComponent(Engine.UI.Image)
+    image.sprite = Engine.Sprite.Create(view, 0, 0, 800, 500, Engine.Vector2(0.5, 0.5))
+    image.raycastTarget = false
 end
 
 SceneLights.Build()
