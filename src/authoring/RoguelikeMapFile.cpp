@@ -23,8 +23,11 @@ std::string_view Trim(std::string_view s) {
 bool ParseInt(std::string_view s, std::int32_t& out) {
     s = Trim(s);
     if (s.empty()) return false;
-    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-    return ec == std::errc() && end == s.data() + s.size();
+    std::int32_t v = 0;
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (ec != std::errc() || end != s.data() + s.size()) return false;
+    out = v;
+    return true;
 }
 
 }  // namespace

@@ -49,7 +49,8 @@ TEST(MapCommand, GridPaintedWrittenAndDrawn) {
     // The far corner: only the 2×2 cells inside the grid were painted.
     EXPECT_EQ(rows[28][28], "1");
     EXPECT_EQ(rows[29][29], "1");
-    EXPECT_EQ(rows[27][28], "0");
+    EXPECT_EQ(rows[27][28], "4");  // the grey rows, unpainted
+    EXPECT_EQ(rows[28][27], "4");
     // The left edge: columns 0 and 1 of rows 5 to 7.
     EXPECT_EQ(rows[5][0], "3");
     EXPECT_EQ(rows[7][1], "3");
@@ -94,7 +95,7 @@ TEST(MapCommand, PickersListed) {
     for (const char* line : {"  1  主城", "  101  1010101  灰狼", "  1010001  0起点/1010001入口",
                              "  1010004  1007普通传送门入口/1010004石门", "  1010007  1010007铁笼"})
         EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
-    EXPECT_EQ(r.out.find("1020001"), std::string::npos) << "another map's event";
+    EXPECT_EQ(r.out.find("清泉"), std::string::npos) << "another map's event";
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "authoring/RoguelikeBlock.h"
 #include "authoring/RoguelikeEvent.h"
 #include "authoring/RoguelikeRegistry.h"
+#include "engine/core/StaticState.h"
 #include "engine/graphics/Sprite.h"
 #include "engine/gui/Image.h"
 #include "engine/gui/RectTransform.h"
