@@ -114,7 +114,7 @@ void Grid(const GridArgs& a) {
     }
     if (palette) {
         auto picture = DrawBlockGrid(*grid, *palette, a.cellPixels);
-        if (!picture) throw std::runtime_error("the grid has no cells to draw");
+        if (!picture) throw std::runtime_error("nothing to draw: the grid has no cells, or the picture would pass 16 Mi pixels (lower --cell-pixels)");
         WriteFile(a.png, picture->EncodeToPNG());
         std::printf("picture %dx%d written to %s\n", picture->width(), picture->height(), a.png.c_str());
     }
@@ -130,7 +130,7 @@ void Roguelike(const RoguelikeArgs& a) {
     auto root = BuildRoguelikeMap(map, a.cellSize);
     std::printf("roguelike map %d: %zu cell(s)\n", map.MapId, map.cells.size());
     auto picture = DrawRoguelikeMap(*root, a.pixelsPerUnit);
-    if (!picture) throw std::runtime_error("the map has nothing to draw");
+    if (!picture) throw std::runtime_error("nothing to draw: no layer holds an image, or the picture would pass 16 Mi pixels (lower --pixels-per-unit)");
     WriteFile(a.png, picture->EncodeToPNG());
     std::printf("picture %dx%d written to %s\n", picture->width(), picture->height(), a.png.c_str());
     engine::DestroyImmediate(root);

@@ -62,7 +62,8 @@ std::shared_ptr<engine::Template> AuthoringAssets::LoadTemplate(const std::strin
 std::vector<std::shared_ptr<engine::Object>> AuthoringAssets::LoadAtlas(const std::string& path) {
     if (!InsideDataFolder(path)) return {};
     auto& cache = Atlases();
-    if (auto it = cache.find(path); it != cache.end()) return it->second;
+    const std::string key = AuthoringPaths::DataFolder + "|" + path;
+    if (auto it = cache.find(key); it != cache.end()) return it->second;
     std::vector<std::shared_ptr<engine::Object>> out;
     fs::path folder = fs::path(AuthoringPaths::DataFolder) / path;
     std::error_code ec;
@@ -78,7 +79,7 @@ std::vector<std::shared_ptr<engine::Object>> AuthoringAssets::LoadAtlas(const st
         sprite->set_name(f.stem().string());
         out.push_back(sprite);
     }
-    cache[path] = out;
+    cache[key] = out;
     return out;
 }
 

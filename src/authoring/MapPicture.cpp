@@ -35,6 +35,9 @@ void Blend(engine::Texture2D& out, int x, int y, engine::Color32 src) {
     out.SetPixel(x, y, {mix(src.r, dst.r), mix(src.g, dst.g), mix(src.b, dst.b), static_cast<std::uint8_t>(std::lround(oa * 255))});
 }
 
+// Pictures above this many pixels are not drawn (a 64 MiB picture).
+constexpr long long kMaxPixels = 16ll << 20;
+
 const char* const kLayerOrder[] = {"行走层", "装饰一层", "事件层", "装饰二层"};
 
 }  // namespace
@@ -42,6 +45,7 @@ const char* const kLayerOrder[] = {"行走层", "装饰一层", "事件层", "�
 std::shared_ptr<engine::Texture2D> DrawBlockGrid(const Block& grid, const engine::Texture2D& palette, int cellPixels) {
     if (grid._goBlockList.empty() || grid._width <= 0 || grid.blockHeight <= 0 || cellPixels <= 0) return nullptr;
     const int rows = grid.numBlocks * grid.blockHeight;
+    if (static_cast<long long>(grid._width) * cellPixels * std::min(rows, grid._height) * cellPixels > kMaxPixels) return nullptr;
     auto out = std::make_shared<engine::Texture2D>(grid._width * cellPixels, std::min(rows, grid._height) * cellPixels);
     const float cell = Block::SCALE;
     for (const auto& go : grid._goBlockList) {
@@ -97,7 +101,7 @@ std::shared_ptr<engine::Texture2D> DrawRoguelikeMap(const engine::GameObject& ro
     for (const auto& it : items) lo = glm::min(lo, it.min), hi = glm::max(hi, it.max);
     const int w = static_cast<int>(std::ceil((hi.x - lo.x) * pixelsPerUnit)) + 2;
     const int h = static_cast<int>(std::ceil((hi.y - lo.y) * pixelsPerUnit)) + 2;
-    if (w > 8192 || h > 8192) return nullptr;
+    if (static_cast<long long>(w) * h > kMaxPixels) return nullptr;
     auto out = std::make_shared<engine::Texture2D>(w, h);
     for (const auto& it : items) {
         int x0 = static_cast<int>(std::lround((it.min.x - lo.x) * pixelsPerUnit)) + 1;

@@ -15,10 +15,11 @@ namespace kz9 {
 
 class Block;
 
-// `cellPixels` pixels per cell edge; row 0 is at the bottom. Null when the grid has no chunks.
+// `cellPixels` pixels per cell edge; row 0 is at the bottom. Null when the grid has no chunks or the
+// picture would exceed 16 Mi pixels.
 std::shared_ptr<engine::Texture2D> DrawBlockGrid(const Block& grid, const engine::Texture2D& palette, int cellPixels);
 // The images under the map root's layers, `pixelsPerUnit` pixels per UI unit, with a margin of one
-// pixel; null when no layer holds an image.
+// pixel; null when no layer holds an image or the picture would exceed 16 Mi pixels.
 std::shared_ptr<engine::Texture2D> DrawRoguelikeMap(const engine::GameObject& root, float pixelsPerUnit);
 
 }  // namespace kz9

@@ -9,10 +9,12 @@
 #include "authoring/AuthoringPaths.h"
 #include "authoring/RoguelikeBlock.h"
 #include "authoring/RoguelikeEvent.h"
+#include "authoring/RoguelikeInfo.h"
 #include "authoring/RoguelikeRegistry.h"
 #include "engine/core/StaticState.h"
 #include "engine/graphics/Sprite.h"
 #include "engine/gui/Image.h"
+#include "engine/gui/RawImage.h"
 #include "engine/gui/RectTransform.h"
 #include "support/EngineTest.h"
 
@@ -259,6 +261,19 @@ TEST_F(RoguelikeTest, ACellWithoutLayersUnderItsMapRootMakesNothing) {
     EXPECT_FALSE(cell->CreateEventBlock());
     EXPECT_FALSE(cell->_isCreateLayout5);
     EXPECT_TRUE(engine::Console::Contains(LogChannel::Error, "lacks the layer objects"));
+}
+
+TEST_F(RoguelikeTest, PreviewPicturesInARawImage) {
+    auto rawi = engine::GameObject::CreateWith<engine::RectTransform>("preview")->AddComponent<engine::RawImage>();
+    RoguelikeInfo::SetRawi("lib/atlas/RogueLike_mapAtlas/lair.png", *rawi);
+    ASSERT_TRUE(rawi->texture());
+    EXPECT_EQ(rawi->texture()->width(), 64);
+    RoguelikeInfo::SetRawi("lib/atlas/none.png", *rawi);
+    EXPECT_FALSE(rawi->texture());
+    RoguelikeInfo::SetRawi("../../../ExcelConfig/MapType.txt", *rawi);  // outside the data folder
+    EXPECT_FALSE(rawi->texture());
+    RoguelikeInfo::ShowRawI(engine::Sprite::Create(engine::Texture2D::White(), {0, 0, 1, 1}), *rawi);  // not a texture
+    EXPECT_FALSE(rawi->texture());
 }
 
 TEST(RoguelikeRegistries, DecorationListsByLayoutIndex) {
