@@ -60,12 +60,6 @@ bool Block::ChangeScaleInfo(float newScale) {
     return true;
 }
 
-int Block::ChunkOfRow(int row) const {
-    if (row < 0 || blockHeight <= 0) return -1;
-    int k = row / blockHeight;
-    return k < static_cast<int>(_goBlockList.size()) ? k : -1;
-}
-
 void Block::CreateBlocksRender(std::shared_ptr<std::vector<std::int32_t>> blockCodeList) {
     _blockCodeList = std::move(blockCodeList);
     if (!_blockCodeList) _blockCodeList = std::make_shared<std::vector<std::int32_t>>();

@@ -61,9 +61,6 @@ public:
     void SetBlocks(float xBegin, float yBegin, std::int32_t blockType);
     // Hands every chunk mesh its texture coordinates again.
     void RePain();
-
-    // Chunk of a row, for callers that map cells to chunk objects (-1 outside the chunks).
-    int ChunkOfRow(int row) const;
 };
 
 }  // namespace kz9

@@ -74,10 +74,10 @@ bool RoguelikeBlock::SetInfo(std::int32_t _posX, std::int32_t _posY, std::int32_
 }
 
 bool RoguelikeBlock::_initLayout() {
-    if (!_rootParent || _rootParent->IsDestroyed()) {
+    if (engine::IsNil(_rootParent)) {
         engine::Transform* parent = transform().parent();
         engine::Transform* root = parent ? parent->parent() : nullptr;
-        _rootParent = root ? &root->gameObject() : nullptr;
+        _rootParent = root ? root->gameObjectPtr() : nullptr;
         _layout3 = _layout4 = _layout5 = _layout6 = nullptr;
     }
     if (!_rootParent) return false;

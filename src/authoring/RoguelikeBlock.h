@@ -28,7 +28,7 @@ public:
     std::int32_t PosX = 0, PosY = 0;
     std::int32_t MapId = 0;
     std::int32_t _layout3Id = 0, _layout4Id = 0, _layout5Id = 0, _layout6Id = 0;
-    engine::GameObject* _rootParent = nullptr;
+    std::shared_ptr<engine::GameObject> _rootParent;
     std::shared_ptr<engine::GameObject> _layout3, _layout4, _layout5, _layout6;
     bool _isCreateLayout3 = false, _isCreateLayout4 = false, _isCreateLayout5 = false, _isCreateLayout6 = false;
     std::shared_ptr<engine::GameObject> _layout3Brick, _layout4DecorationAfter, _layout5Event, _layout6DecorationBefore;
