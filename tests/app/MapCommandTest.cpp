@@ -74,6 +74,31 @@ TEST(MapCommand, GridRefusesABadCodeFile) {
     EXPECT_NE(r.out.find(bad.string() + ":3: row of 2 codes in a grid 3 wide"), std::string::npos) << r.out;
 }
 
+TEST(MapCommand, BadArgumentsAndFilesFailWithAReason) {
+    test::TempDir dir;
+    auto codes = dir.Write("codes.txt", "0,1\n2,3\n");
+    auto map = dir.Write("map.txt", "map 101\n0,0,10001,0,0,0\n100,0,10001,0,0,0\n");
+    const std::string png = (dir / "out.png").string();
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{"map", "grid", codes.string(), "--scale", "0"}, "--scale must be above 0"},
+        {{"map", "grid", codes.string(), "--scale", "-0.5"}, "--scale must be above 0"},
+        {{"map", "grid", codes.string(), "--png", png}, "--png needs --palette PNG"},
+        {{"map", "grid", codes.string(), "--paint", "1,2"}, "--paint wants COLUMN,ROW,CODE, not \"1,2\""},
+        {{"map", "grid", codes.string(), "--png", png, "--palette", codes.string()}, "is not a picture"},
+        {{"map", "roguelike", map.string(), "--data-folder", kData, "--png", png},
+         map.string() + ":3: column 100 is outside 0 to 99"},
+    };
+    for (const auto& c : cases) {
+        auto r = test::RunKz9(c.args);
+        EXPECT_EQ(r.code, 1) << c.message << "\n" << r.out;
+        EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+    }
+    EXPECT_FALSE(std::filesystem::exists(png));
+}
+
 TEST(MapCommand, RoguelikeMapDrawn) {
     test::TempDir dir;
     auto png = dir / "map.png";
