@@ -15,6 +15,7 @@
 #include "engine/core/Clock.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Player.h"
+#include "engine/core/Transform.h"
 #include "engine/core/World.h"
 
 namespace {

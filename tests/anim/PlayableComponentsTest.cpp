@@ -2,6 +2,8 @@
 // graph across enable and disable (and quit), AnimatorSpeed, AnimEventReceiver and AnimClipPrefab.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "anim/AnimClipPrefab.h"
 #include "anim/AnimEventReceiver.h"
 #include "anim/AnimatorSpeed.h"
@@ -9,6 +11,7 @@
 #include "anim/PlayableControllerAndClip.h"
 #include "base/CommonVar.h"
 #include "base/FirstUtilState.h"
+#include "scripting/util/TransformUtil.h"
 #include "engine/animation/AnimatorController.h"
 #include <lua.hpp>
 
@@ -204,6 +207,10 @@ TEST_F(PlayableComponentsTest, QuitDisablesBeforeDestroyAndSilencesPlayEffect) {
 }
 
 TEST_F(PlayableComponentsTest, AnimatorSpeedHoldsTheSpeed) {
+    // Denormals must survive (no flush-to-zero in this process), or 0 ≈ 0 is false.
+    volatile float tiny = std::numeric_limits<float>::denorm_min();
+    ASSERT_GT(tiny * 8, 0.f);
+    ASSERT_TRUE(TransformUtil::Approximately(0, 0));
     auto animator = hero->AddComponent<Animator>();
     auto holder = hero->AddComponent<AnimatorSpeed>();
     EXPECT_EQ(holder->animator, animator);

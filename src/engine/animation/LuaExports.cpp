@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "engine/animation/Animation.h"
 #include "engine/animation/AnimationClip.h"
 #include "engine/animation/Animator.h"
 #include "engine/animation/AnimatorController.h"
@@ -70,6 +71,23 @@ KZ9_LUA_EXPORTS(EngineAnimationAssets) {
         .Base<Component>()
         .Fields()
         .Method("GetFloat", &Animator::GetFloat);
+
+    x.Enum<Animation::QueueMode>("Engine.QueueMode")
+        .Value("CompleteOthers", Animation::QueueMode::CompleteOthers)
+        .Value("PlayNow", Animation::QueueMode::PlayNow);
+    x.Class<Animation>("Engine.Animation")
+        .Base<Component>()
+        .Fields()
+        .Method("AddClip", &Animation::AddClip)
+        .Method("RemoveClip", &Animation::RemoveClip)
+        .Method("GetClip", &Animation::GetClip)
+        .Method("GetClipCount", &Animation::GetClipCount)
+        .Method("Play", [](Animation& a) { return a.Play(); })
+        .Method("Play", [](Animation& a, const std::string& name) { return a.Play(name); })
+        .Method("PlayQueued", [](Animation& a, const std::string& name) { return a.PlayQueued(name); })
+        .Method("PlayQueued", [](Animation& a, const std::string& name, Animation::QueueMode m) { return a.PlayQueued(name, m); })
+        .Method("Stop", &Animation::Stop)
+        .Method("IsPlaying", &Animation::IsPlaying);
 
     x.Class<AvatarMask>("Engine.AvatarMask")
         .Base<Object>()
