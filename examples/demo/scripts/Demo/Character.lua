@@ -6,7 +6,7 @@ local Character = {}
 
 local V3, V2 = Engine.Vector3, Engine.Vector2
 local G, A = Engine.Playables, Engine.Animations
-local STAGE = V3(1000, 0, 0)  -- well away from the other scenes of the demo
+local STAGE = V3(1000, -0.9, 0)  -- well away from the other scenes of the demo
 
 local function Quad(x0, y0, x1, y1)
     local m = Engine.Mesh()
@@ -52,7 +52,7 @@ local function Clips()
     cheer.wrapMode = Engine.WrapMode.Loop
     Turn(cheer, "armR", { 0, 1 }, { 160, 160 })
     Turn(cheer, "armL", { 0, 1 }, { -160, -160 })
-    cheer:SetCurve("", "localPosition.y", { 0, 0.5, 1 }, { 0.8, 1.3, 0.8 })
+    cheer:SetCurve("", "localPosition.y", { 0, 0.5, 1 }, { -0.9, -0.4, -0.9 })  -- a hop
     return wave, cheer
 end
 
@@ -96,9 +96,9 @@ end
 function Character.Build()
     local wave, cheer = Clips()
     Character.frames = {
-        Hero(-4, wave, cheer, 0.5),
+        Hero(-4.5, wave, cheer, 0.5),
         Hero(0, wave, cheer, 1.3),
-        Hero(4, wave, cheer, 2.5),
+        Hero(4.5, wave, cheer, 2.5),
     }
     for i, node in ipairs(Character.frames) do
         local state = A.AnimatorControllerPlayable.GetCurrentStateName(node)
@@ -107,10 +107,10 @@ function Character.Build()
     end
 
     local camGo = Engine.GameObject("CharacterCamera")
-    camGo.transform.position = V3(STAGE.x, STAGE.y, -10)
+    camGo.transform.position = V3(STAGE.x, 0, -10)
     local cam = camGo:AddComponent(Engine.Camera)
     cam.orthographic = true
-    cam.orthographicSize = 2.6
+    cam.orthographicSize = 3
     cam.depth = -20
     cam.backgroundColor = Engine.Color(0.95, 0.92, 0.85, 1)
     Character.ShowOnCanvas(cam)
