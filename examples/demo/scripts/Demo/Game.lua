@@ -5,6 +5,7 @@ local Content = require "Demo.Content"
 local Net = require "Demo.Net"
 local Login = require "Demo.Login"
 local Version = require "Demo.Version"
+local TextEffects = require "Demo.TextEffects"
 
 local Game = {}
 
@@ -36,6 +37,7 @@ local function Play()
     Say("tap the button")
     Steps.WaitUntil("the button's click", function() return clicked end, 5)
     Say("button clicked at %.2f s", clicked)
+    TextEffects.Show(Say)
 
     Progress(50, "Logging in")
     Login.Run(Say)

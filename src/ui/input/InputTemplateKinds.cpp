@@ -1,0 +1,14 @@
+// The emoji-refusing input field as a template kind.
+#include "engine/gui/Text.h"
+#include "engine/gui/UiTemplateFields.h"
+#include "ui/input/PlimInputField.h"
+
+namespace kz9 {
+namespace {
+
+struct Registrar {
+    Registrar() { engine::uitemplates::RegisterKind<PlimInputField>("PlimInputField"); }
+} registrar;
+
+}  // namespace
+}  // namespace kz9

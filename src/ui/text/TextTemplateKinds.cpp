@@ -1,0 +1,19 @@
+// The script-driven text effects as template kinds.
+#include "engine/gui/UiTemplateFields.h"
+#include "ui/text/CommonMeshModify.h"
+#include "ui/text/Underline.h"
+
+namespace kz9 {
+namespace {
+
+struct Registrar {
+    Registrar() {
+        using engine::uitemplates::RegisterKind;
+        RegisterKind<CommonMeshModify>("CommonMeshModify");
+        RegisterKind<Underline>("Underline");
+        RegisterKind<CustomTextMotion>("CustomTextMotion");
+    }
+} registrar;
+
+}  // namespace
+}  // namespace kz9
