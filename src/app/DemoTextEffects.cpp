@@ -10,9 +10,9 @@
 #include "engine/core/Player.h"
 #include "engine/core/World.h"
 #include "engine/graphics/Font.h"
+#include "engine/gui/Canvas.h"
 #include "engine/gui/RectTransform.h"
 #include "engine/gui/Text.h"
-#include "startup/UpdateWork.h"
 
 namespace kz9::app {
 
@@ -47,19 +47,19 @@ DemoTextEffects::~DemoTextEffects() {
 void DemoTextEffects::EndOfFrame() {
     if (asked_ && !built_) {
         built_ = true;
-        auto uw = UpdateWork::Instance();
         try {
-            if (!uw || !uw->UIParent) throw std::runtime_error("no UI root");
+            // A canvas of its own above the game's and the demo's (whose tapped button would show).
+            auto root = engine::GameObject::CreateWith<engine::RectTransform>("DemoTextEffectsCanvas");
+            root->AddComponent<engine::Canvas>()->sortingOrder = 200;
+            *screen_ = root;
             auto bytes = engine::ReadWholeFile(template_);
-            auto screen = engine::Template::Parse(std::string(bytes.begin(), bytes.end()), kName)
-                              ->Instantiate(uw->UIParent->gameObjectPtr());
+            auto screen = engine::Template::Parse(std::string(bytes.begin(), bytes.end()), kName)->Instantiate(root);
             if (auto* rect = engine::RectOf(*screen)) rect->Stretch();
-            screen->set_name(kName);
             auto font = engine::Font::FromFile(kFont);
             for (auto& text : screen->GetComponentsInChildren<engine::Text>(true)) text->set_font(font);
-            *screen_ = screen;
         } catch (const std::exception& e) {
             engine::Console::Error(std::string("demo: the text effects screen failed: ") + e.what());
+            if (auto root = screen_->lock()) engine::Destroy(root);
         }
         return;
     }

@@ -1,7 +1,8 @@
 #pragma once
 // The demo's text-effects screen: when the game says "demo: text effects", the screen of
-// examples/demo/ui/TextEffects.tmpl goes on top of the UI root, with the game font, for the
-// game's scripts to drive; it is pictured as text-effects.png and taken down a few frames later.
+// examples/demo/ui/TextEffects.tmpl goes on top of everything, on a canvas of its own and with the
+// game font, for the game's scripts to drive; it is pictured as text-effects.png and taken down a
+// few frames later.
 #include <filesystem>
 #include <memory>
 

@@ -16,7 +16,7 @@ end
 -- CustomTextMotion has no code of its own: its manager lifts each letter a step above the last.
 CustomTextMotionMgr = CustomTextMotionMgr or {}
 function CustomTextMotionMgr.OnEnable(c)
-    CommonMeshModify.SetCallback(c.gameObject, function(vh) Move(vh, function(ch) return ch * 5 end) end)
+    CommonMeshModify.SetCallback(c.gameObject, function(vh) Move(vh, function(ch) return ch * 4 end) end)
 end
 
 local function Component(path, type)
