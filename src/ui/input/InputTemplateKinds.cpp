@@ -1,5 +1,6 @@
-// The emoji-refusing input field as a template kind.
+// The emoji-refusing input field as a template kind and in the UI clone.
 #include "engine/gui/Text.h"
+#include "engine/gui/UiCloneKinds.h"
 #include "engine/gui/UiTemplateFields.h"
 #include "ui/input/PlimInputField.h"
 
@@ -7,7 +8,10 @@ namespace kz9 {
 namespace {
 
 struct Registrar {
-    Registrar() { engine::uitemplates::RegisterKind<PlimInputField>("PlimInputField"); }
+    Registrar() {
+        engine::uitemplates::RegisterKind<PlimInputField>("PlimInputField");
+        engine::RegisterClonedKind<PlimInputField>();
+    }
 } registrar;
 
 }  // namespace

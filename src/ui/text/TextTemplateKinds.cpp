@@ -1,4 +1,5 @@
-// The script-driven text effects as template kinds.
+// The script-driven text effects as template kinds and in the UI clone.
+#include "engine/gui/UiCloneKinds.h"
 #include "engine/gui/UiTemplateFields.h"
 #include "ui/text/CommonMeshModify.h"
 #include "ui/text/Underline.h"
@@ -12,6 +13,9 @@ struct Registrar {
         RegisterKind<CommonMeshModify>("CommonMeshModify");
         RegisterKind<Underline>("Underline");
         RegisterKind<CustomTextMotion>("CustomTextMotion");
+        engine::RegisterClonedKind<CommonMeshModify>();
+        engine::RegisterClonedKind<Underline>();
+        engine::RegisterClonedKind<CustomTextMotion>();
     }
 } registrar;
 

@@ -7,6 +7,7 @@
 #include "engine/console/Console.h"
 #include "engine/gui/GuiFixture.h"
 #include "engine/gui/Text.h"
+#include "engine/gui/UiClone.h"
 #include "ui/input/PlimInputField.h"
 #include "ui/input/Utf16Pattern.h"
 
@@ -172,6 +173,21 @@ TEST_F(PlimInputFieldTest, IsATemplateKind) {
     EXPECT_THROW(Template::Parse(R"({"name": "F", "rect": {}, "components": [
         {"kind": "PlimInputField", "settings": {"InputPatternList": ["x"]}}]})", "bad")->Instantiate(canvasGo),
                  std::runtime_error);
+}
+
+TEST_F(PlimInputFieldTest, TheUiCloneKeepsTheKind) {
+    auto f = MakeField();
+    f->characterLimit = 5;
+    auto copy = CloneUiTree(f->gameObject(), canvasGo);
+    auto c = copy->GetComponent<PlimInputField>();
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(copy->GetComponents<InputField>().size(), 1u);
+    EXPECT_EQ(c->characterLimit, 5);
+    ASSERT_NE(c->textComponent, nullptr);
+    EXPECT_EQ(&c->textComponent->gameObject(), &copy->transform().GetChild(0).gameObject());  // remapped to the copy
+    c->ActivateInputField();
+    c->AppendText("a\U0001F600b");
+    EXPECT_EQ(c->text(), "ab");
 }
 
 }  // namespace

@@ -12,7 +12,10 @@
 #include "engine/console/Console.h"
 #include "engine/core/World.h"
 #include "engine/gui/GuiFixture.h"
+#include "engine/gui/CanvasGroup.h"
 #include "engine/gui/Text.h"
+#include "engine/gui/TextEffects.h"
+#include "engine/gui/UiClone.h"
 #include "engine/lua/LuaCall.h"
 #include "scripting/MainLua.h"
 #include "ui/text/CommonMeshModify.h"
@@ -128,6 +131,28 @@ TEST_F(ScriptTextEffectsTest, CommonMeshModifyMakesNoCallWhenQuittingOrAfterTheS
     EXPECT_NO_THROW(t->mesh());
     EXPECT_EQ(t->mesh().vertices.size(), 8u);
     EXPECT_TRUE(Console::Lines(LogChannel::Exception).empty());
+}
+
+TEST_F(ScriptTextEffectsTest, ACallbackMayAddComponentsAndReadTheLayoutDuringTheBuild) {
+    // Adding components while the build walks them (a modifier after this one still runs), and
+    // asking for the layout inside the build (which must not start a second build).
+    StartHost(R"(
+        function Grow(vh)
+            local go = Engine.GameObject.Find('Label')
+            lines = go:GetComponent(Engine.UI.Text).cachedTextGenerator.lineCount
+            if not added then
+                added = true
+                for i = 1, 8 do go:AddComponent(Engine.CanvasGroup) end
+            end
+        end
+    )");
+    auto t = MakeText("ab\ncd");
+    Lua("CommonMeshModify.SetCallback(Engine.GameObject.Find('Label'), Grow)");
+    t->gameObject().AddComponent<TextSpacing>();
+    const auto& mesh = t->mesh();
+    EXPECT_EQ(Eval<int>("lines"), 2);
+    EXPECT_EQ(t->gameObject().GetComponents<CanvasGroup>().size(), 8u);
+    EXPECT_FLOAT_EQ(mesh.vertices[4].position.x, t->layoutOfLastBuild().verts()[4].position.x + 1);
 }
 
 TEST_F(ScriptTextEffectsTest, CommonMeshModifyDropsItsCallbackWhenDestroyedUnlessQuitting) {
@@ -262,6 +287,14 @@ TEST_F(ScriptTextEffectsTest, TheScriptEffectsAreTemplateKinds) {
     EXPECT_EQ(Eval<int>("Motion"), 1);
     // The underline draws: two glyph quads and one line.
     EXPECT_EQ(root->GetComponent<Text>()->mesh().vertices.size(), 12u);
+
+    // The UI clone copies them too (and the copy's motion wakes its manager).
+    auto copy = CloneUiTree(*root, canvasGo);
+    EXPECT_FALSE(copy->GetComponent<CommonMeshModify>()->enabled());
+    EXPECT_EQ(copy->GetComponent<Underline>()->CsData, "return {}");
+    ASSERT_NE(copy->GetComponent<CustomTextMotion>(), nullptr);
+    EXPECT_EQ(Eval<int>("Motion"), 2);
+    EXPECT_EQ(copy->GetComponent<Text>()->mesh().vertices.size(), 12u);
 }
 
 }  // namespace
