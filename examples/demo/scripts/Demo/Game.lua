@@ -6,6 +6,7 @@ local Net = require "Demo.Net"
 local Login = require "Demo.Login"
 local Version = require "Demo.Version"
 local TextEffects = require "Demo.TextEffects"
+require "Demo.SceneLights"  -- the lit scene behind the game screen
 
 local Game = {}
 
