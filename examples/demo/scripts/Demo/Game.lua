@@ -7,6 +7,7 @@ local Login = require "Demo.Login"
 local Version = require "Demo.Version"
 local TextEffects = require "Demo.TextEffects"
 require "Demo.SceneLights"  -- the lit scene behind the game screen
+require "Demo.Character"  -- the animated character on the game screen
 
 local Game = {}
 
