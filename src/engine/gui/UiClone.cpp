@@ -1,4 +1,5 @@
 #include "engine/gui/UiClone.h"
+#include "engine/gui/UiCloneKinds.h"
 
 #include <functional>
 #include <map>
@@ -26,11 +27,12 @@
 #include "engine/gui/Text.h"
 #include "engine/gui/Toggle.h"
 #include "engine/gui/ToggleGroup.h"
-#include "engine/gui/UiCloneFields.h"
 
 namespace kz9::engine {
 
 namespace {
+
+using namespace uiclone;
 
 // The toolkit's kinds, each before its bases.
 template <class... T>
@@ -50,13 +52,15 @@ using ClonedKinds = Kinds<Text, Image, RawImage, Toggle, Button, Slider, Dropdow
                           CanvasGroup, Canvas, CanvasScaler, ToggleGroup, GridLayoutGroup,
                           TextVertical, TextGradient, CustomOutline, TextSpacing>;
 
-std::map<std::type_index, UiCloneFn>& ExtraKinds() {
-    static std::map<std::type_index, UiCloneFn> kinds;
+std::vector<Cloner>& HostKinds() {
+    static std::vector<Cloner> kinds;
     return kinds;
 }
 
+// Host kinds first: they are built on the toolkit's and would otherwise be copied as their base.
 std::shared_ptr<Component> CloneComponent(const Component& c, GameObject& go, CloneMap& map) {
-    if (auto it = ExtraKinds().find(std::type_index(typeid(c))); it != ExtraKinds().end()) return it->second(c, go, map);
+    for (Cloner clone : HostKinds())
+        if (auto d = clone(c, go, map)) return d;
     return ClonedKinds::Clone(c, go, map);
 }
 
@@ -93,7 +97,7 @@ void RestoreActive(GameObject& copy, const GameObject& src) {
 
 }  // namespace
 
-void RegisterUiCloneKind(std::type_index type, UiCloneFn fn) { ExtraKinds()[type] = std::move(fn); }
+void uiclone::AddClonedKind(Cloner clone) { HostKinds().push_back(clone); }
 
 std::shared_ptr<GameObject> CloneUiTree(const GameObject& source, const std::shared_ptr<GameObject>& parent) {
     CloneMap map;

@@ -1,8 +1,8 @@
 #pragma once
-// The template reader's walk over a kind's field table: reading setting values (range-checked, as
-// they come from downloaded archives), deferred references to other nodes, and ApplyFields. Kinds
-// defined above the toolkit register through UiKinds.h, which includes this; keep it out of
-// widely included headers.
+// Template settings read through a kind's field table, for the UI toolkit's kinds and for host
+// components built on it (they register from their own folders with RegisterKind<T>("Name")).
+// Settings keys are the components' own field names; references to other nodes are paths relative
+// to the node, resolved once the whole template has been built. Unknown keys are errors.
 #include <boost/describe/enumerators.hpp>
 #include <boost/json.hpp>
 #include <boost/mp11/algorithm.hpp>
@@ -18,9 +18,9 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <type_traits>
 #include <vector>
 
+#include "engine/assets/TemplateRegistry.h"
 #include "engine/console/Console.h"
 #include "engine/core/Color.h"
 #include "engine/core/FieldTable.h"
@@ -29,7 +29,7 @@
 #include "engine/gui/LayoutGroup.h"
 #include "engine/gui/RectTransform.h"
 
-namespace kz9::engine::uifields {
+namespace kz9::engine::uitemplates {
 
 namespace json = boost::json;
 
@@ -265,4 +265,11 @@ void ApplyFields(GameObject& go, const std::shared_ptr<T>& c, const json::object
     FieldsLoaded(*c);
 }
 
-}  // namespace kz9::engine::uifields
+template <class T>
+void RegisterKind(const char* name) {
+    TemplateRegistry::Register(name, [](GameObject& go, const json::object& s) {
+        ApplyFields(go, go.AddComponent<T>(), s);
+    });
+}
+
+}  // namespace kz9::engine::uitemplates

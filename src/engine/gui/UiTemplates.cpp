@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/assets/TemplateRegistry.h"
+#include "engine/gui/UiTemplateFields.h"
 #include "engine/console/Console.h"
 #include "engine/core/GameObject.h"
 #include "engine/graphics/Font.h"
@@ -44,7 +45,6 @@
 #include "engine/gui/Text.h"
 #include "engine/gui/Toggle.h"
 #include "engine/gui/ToggleGroup.h"
-#include "engine/gui/UiTemplateFields.h"
 
 namespace kz9::engine {
 
@@ -52,14 +52,7 @@ namespace json = boost::json;
 
 namespace {
 
-using namespace uifields;
-
-template <class T>
-void RegisterKind(const char* name) {
-    TemplateRegistry::Register(name, [](GameObject& go, const json::object& s) {
-        ApplyFields(go, go.AddComponent<T>(), s);
-    });
-}
+using namespace uitemplates;
 
 std::shared_ptr<GameObject> MakeRectObject(const std::string& name, const std::shared_ptr<GameObject>& parent,
                                            const json::object& s) {

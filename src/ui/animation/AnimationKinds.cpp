@@ -5,14 +5,16 @@
 //                      "f_arg1": 0, "f_arg2": 1, "curve": [[0, 0], [1, 1]]}]}]}}
 // "bind_obj" is a path relative to the helper's node; a curve key is [time, value] or
 // [time, value, in tangent, out tangent].
-#include "engine/gui/UiKinds.h"
+#include "engine/assets/TemplateRegistry.h"
+#include "engine/gui/UiCloneKinds.h"
+#include "engine/gui/UiTemplateFields.h"
 #include "ui/animation/UIAnimationHelper.h"
 
 namespace kz9 {
 namespace {
 
 namespace json = boost::json;
-using namespace engine::uifields;
+using namespace engine::uitemplates;
 
 std::shared_ptr<engine::AnimationCurve> ReadCurve(const json::value& v) {
     if (!v.is_array()) throw std::runtime_error("expected an array of keys");
@@ -73,8 +75,11 @@ void ReadHelper(engine::GameObject& go, const json::object& s) {
 
 // A copy of the timelines with their own steps (names kept), bound to the copies of objects inside
 // the cloned tree and to the same objects outside it.
-std::shared_ptr<engine::Component> CloneHelper(const engine::Component& c, engine::GameObject& go, engine::CloneMap& map) {
-    const auto& src = static_cast<const UIAnimationHelper&>(c);
+std::shared_ptr<engine::Component> CloneHelper(const engine::Component& c, engine::GameObject& go,
+                                               engine::uiclone::CloneMap& map) {
+    const auto* from = dynamic_cast<const UIAnimationHelper*>(&c);
+    if (!from) return nullptr;
+    const auto& src = *from;
     auto d = go.AddComponent<UIAnimationHelper>();
     d->set_enabled(src.enabled());
     for (const auto& info : src.playable_list) {
@@ -85,7 +90,7 @@ std::shared_ptr<engine::Component> CloneHelper(const engine::Component& c, engin
         for (const auto& a : info->action_list) copy->action_list.push_back(a ? a->Clone() : nullptr);
         d->playable_list.push_back(std::move(copy));
     }
-    map.fixups.push_back([d](const engine::CloneMap& m) {
+    map.fixups.push_back([d](const engine::uiclone::CloneMap& m) {
         for (auto& info : d->playable_list)
             for (auto& a : info->action_list) {
                 if (!a || !a->bind_obj) continue;
@@ -99,7 +104,7 @@ std::shared_ptr<engine::Component> CloneHelper(const engine::Component& c, engin
 struct Registrar {
     Registrar() {
         engine::TemplateRegistry::Register("UIAnimationHelper", &ReadHelper);
-        engine::RegisterUiCloneKind(std::type_index(typeid(UIAnimationHelper)), &CloneHelper);
+        engine::uiclone::AddClonedKind(&CloneHelper);
     }
 } registrar;
 

@@ -1,5 +1,11 @@
-// The layout widgets as template kinds and kinds the UI clone copies.
-#include "engine/gui/UiKinds.h"
+// The layout widgets as template kinds and in the UI clone.
+#include "engine/gui/UiCloneKinds.h"
+#include "engine/gui/UiTemplateFields.h"
+// Every type the widgets' tables refer to, complete for the field walkers.
+#include "engine/graphics/Sprite.h"
+#include "engine/gui/Graphic.h"
+#include "engine/gui/Image.h"
+#include "engine/gui/Text.h"
 #include "ui/layout/AutoSizeGridLayoutGroup.h"
 #include "ui/layout/ChildScrollRect.h"
 #include "ui/layout/MultiFuncDropdown.h"
@@ -10,10 +16,15 @@ namespace {
 
 struct Registrar {
     Registrar() {
-        engine::RegisterUiKind<AutoSizeGridLayoutGroup>("AutoSizeGridLayoutGroup");
-        engine::RegisterUiKind<ChildScrollRect>("ChildScrollRect");
-        engine::RegisterUiKind<MultiFuncDropdown>("MultiFuncDropdown");
-        engine::RegisterUiKind<UIWorldPosAndSize>("UIWorldPosAndSize");
+        using engine::uitemplates::RegisterKind;
+        RegisterKind<AutoSizeGridLayoutGroup>("AutoSizeGridLayoutGroup");
+        RegisterKind<ChildScrollRect>("ChildScrollRect");
+        RegisterKind<MultiFuncDropdown>("MultiFuncDropdown");
+        RegisterKind<UIWorldPosAndSize>("UIWorldPosAndSize");
+        engine::RegisterClonedKind<AutoSizeGridLayoutGroup>();
+        engine::RegisterClonedKind<ChildScrollRect>();
+        engine::RegisterClonedKind<MultiFuncDropdown>();
+        engine::RegisterClonedKind<UIWorldPosAndSize>();
     }
 } registrar;
 

@@ -6,6 +6,7 @@ local Net = require "Demo.Net"
 local Login = require "Demo.Login"
 local Version = require "Demo.Version"
 local LayoutWidgets = require "Demo.LayoutWidgets"
+local TextEffects = require "Demo.TextEffects"
 require "Demo.SceneLights"  -- the lit scene behind the game screen
 require "Demo.Character"  -- the animated character on the game screen
 
@@ -40,6 +41,7 @@ local function Play()
     Steps.WaitUntil("the button's click", function() return clicked end, 5)
     Say("button clicked at %.2f s", clicked)
     LayoutWidgets.Show(Say)
+    TextEffects.Show(Say)
 
     Progress(50, "Logging in")
     Login.Run(Say)

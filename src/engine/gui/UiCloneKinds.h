@@ -1,20 +1,21 @@
 #pragma once
-// The UI clone's walk over a kind's field table: CloneAs copies every cloned entry and points
-// references inside the copied tree at the copies once the whole tree exists. Kinds defined above
-// the toolkit register through UiKinds.h.
+// Host components, most of them built on the UI toolkit's kinds, join the UI clone here: a copy
+// keeps their own kind and fields instead of being copied as the toolkit's base (or left out).
+// Register each kind before its bases, from the host folder's own .cpp:
+//   engine::RegisterClonedKind<PlimInputField>();
 #include <functional>
 #include <map>
 #include <memory>
 #include <type_traits>
-#include <typeindex>
 #include <vector>
 
-#include "engine/core/Component.h"
 #include "engine/core/FieldTable.h"
 #include "engine/core/GameObject.h"
 #include "engine/gui/RectTransform.h"
 
 namespace kz9::engine {
+
+namespace uiclone {
 
 struct CloneMap {
     std::map<const Component*, std::shared_ptr<Component>> components;
@@ -35,7 +36,7 @@ struct CloneMap {
 };
 
 template <class V>
-constexpr bool kCloneReference = requires(const CloneMap& m, const V& v) { m.Map(v); };
+constexpr bool kReference = requires(const CloneMap& m, const V& v) { m.Map(v); };
 
 // Copies every cloned entry of T's field table; references inside the tree are pointed at the
 // copies once the whole tree exists.
@@ -48,7 +49,7 @@ std::shared_ptr<Component> CloneAs(const T& s, GameObject& go, CloneMap& map) {
     map.fixups.push_back([d](const CloneMap& m) {
         ForEachField<T>([&](const auto& e) {
             using V = typename std::remove_cvref_t<decltype(e)>::Value;
-            if constexpr (kCloneReference<V>)
+            if constexpr (kReference<V>)
                 if (e.cloned()) e.SetQuietly(*d, m.Map(e.Get(*d)));
         });
         if constexpr (requires { d->OnFieldsLoaded(); }) d->OnFieldsLoaded();
@@ -56,8 +57,17 @@ std::shared_ptr<Component> CloneAs(const T& s, GameObject& go, CloneMap& map) {
     return d;
 }
 
-using UiCloneFn = std::function<std::shared_ptr<Component>(const Component&, GameObject&, CloneMap&)>;
-// Adds a kind the clone copies; matched by the component's exact type, before the toolkit's kinds.
-void RegisterUiCloneKind(std::type_index type, UiCloneFn fn);
+using Cloner = std::shared_ptr<Component> (*)(const Component& source, GameObject& copy, CloneMap& map);
+void AddClonedKind(Cloner clone);
+
+}  // namespace uiclone
+
+template <class T>
+void RegisterClonedKind() {
+    uiclone::AddClonedKind([](const Component& c, GameObject& go, uiclone::CloneMap& map) -> std::shared_ptr<Component> {
+        auto* s = dynamic_cast<const T*>(&c);
+        return s ? uiclone::CloneAs<T>(*s, go, map) : nullptr;
+    });
+}
 
 }  // namespace kz9::engine
