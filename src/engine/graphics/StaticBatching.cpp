@@ -1,6 +1,8 @@
 #include "engine/graphics/StaticBatching.h"
 
+#include <algorithm>
 #include <map>
+#include <string>
 
 #include <glm/mat3x3.hpp>
 #include <glm/matrix.hpp>
@@ -12,9 +14,11 @@
 
 namespace kz9::engine {
 
-std::vector<std::shared_ptr<GameObject>> StaticBatching::Combine(GameObject& root) {
+namespace {
+std::vector<std::shared_ptr<GameObject>> CombineRenderers(const std::vector<std::shared_ptr<MeshRenderer>>& all,
+                                                          const std::string& label) {
     std::map<std::shared_ptr<Material>, std::vector<std::shared_ptr<MeshRenderer>>> groups;
-    for (auto& r : root.GetComponentsInChildren<MeshRenderer>()) {
+    for (auto& r : all) {
         auto mesh = r->drawnMesh();
         if (!mesh || mesh->subMeshCount() != 1 || !r->sharedMaterial() || r->forceRenderingOff) continue;
         groups[r->sharedMaterial()].push_back(r);
@@ -49,7 +53,7 @@ std::vector<std::shared_ptr<GameObject>> StaticBatching::Combine(GameObject& roo
             r->forceRenderingOff = true;
         }
         auto mesh = std::make_shared<Mesh>();
-        mesh->set_name("Combined Mesh (root: " + root.name() + ")");
+        mesh->set_name("Combined Mesh (" + label + ")");
         mesh->SetVertices(std::move(pos));
         if (withNormals) mesh->SetNormals(std::move(nor));
         if (withUv) mesh->SetUVs(0, std::move(uv));
@@ -62,6 +66,21 @@ std::vector<std::shared_ptr<GameObject>> StaticBatching::Combine(GameObject& roo
         made.push_back(go);
     }
     return made;
+}
+}  // namespace
+
+std::vector<std::shared_ptr<GameObject>> StaticBatching::Combine(GameObject& root) {
+    return CombineRenderers(root.GetComponentsInChildren<MeshRenderer>(), "root: " + root.name());
+}
+
+std::vector<std::shared_ptr<GameObject>> StaticBatching::Combine(const std::vector<std::shared_ptr<GameObject>>& objects) {
+    std::vector<std::shared_ptr<MeshRenderer>> renderers;
+    for (auto& go : objects) {
+        if (IsNil(go)) continue;
+        for (auto& r : go->GetComponentsInChildren<MeshRenderer>())
+            if (std::find(renderers.begin(), renderers.end(), r) == renderers.end()) renderers.push_back(r);
+    }
+    return CombineRenderers(renderers, "root: none");
 }
 
 }  // namespace kz9::engine
