@@ -49,6 +49,7 @@ TEST_F(GrassLuaTest, ScriptsBuildAndDriveTheComponents) {
             return table.concat({v._noiseTex.depth, tostring(ok), tostring(bad), VolumeLight.luaFuncName,
                                  tostring(v.Prop ~= nil)}, ' ')
         end
+        function Bytes(text) return Engine.TextAsset(text).bytes end
         function Helpers()
             local p = Engine.GameObject("P"):AddComponent(PushGrass)
             p.useForCharacter = false
@@ -61,6 +62,9 @@ TEST_F(GrassLuaTest, ScriptsBuildAndDriveTheComponents) {
     Step();
     lua.DoString("grass:CheckVisible(camera)");
     EXPECT_EQ(lua.GetFunction("Shaft").Call<std::string>(), "64 true true VolumeLightMgr.OnWillRenderObject true");
+    // Blobs reach the scripts from archives as text assets' bytes, whatever they hold.
+    const std::string blobText(blob.begin(), blob.end());
+    EXPECT_EQ(lua.GetFunction("Bytes").Call<std::string>(blobText), blobText);
     const std::string helpers = lua.GetFunction("Helpers").Call<std::string>();
     EXPECT_EQ(helpers.rfind("16 1.0 false ", 0), 0u) << helpers;
     EXPECT_NE(helpers.find("tile size must be above 0"), std::string::npos) << helpers;

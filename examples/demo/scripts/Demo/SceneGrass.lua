@@ -72,6 +72,10 @@ local function BuildField(blob)
         field:SetIsUseIndirect(true)
     end
     Engine.Debug.Log(string.format("demo: grass field of %d tiles", field.TileCount))
+    -- The loading view stays as the game screen's frame; its plain backdrop gives way to the scene.
+    local view = Engine.GameObject.Find("FirstLoadingView")
+    local backdrop = view and view.transform:Find("go_centercr/RawI_topcr")
+    if backdrop then backdrop.gameObject:SetActive(false) end
 end
 
 local function Wind(t)
@@ -112,20 +116,32 @@ end
 
 function SceneGrass.Start()
     local camGo = Engine.GameObject("SceneCamera")
-    camGo.transform.position = V3(0, 2.2, -3)
-    camGo.transform.localEulerAngles = V3(16, 0, 0)
+    camGo.transform.position = V3(0, 3.2, -2.5)
+    camGo.transform.localEulerAngles = V3(24, 0, 0)
     camera = camGo:AddComponent(Engine.Camera)
     camera.orthographic = false
-    camera.fieldOfView = 55
+    camera.fieldOfView = 75
     camera.farClipPlane = 200
     camera.backgroundColor = Engine.Color(0.45, 0.62, 0.86, 1)
+
+    -- The ground under the field.
+    local ground = Engine.Mesh()
+    ground.vertices = { V3(-30, 0, -10), V3(-30, 0, 40), V3(30, 0, 40), V3(30, 0, -10) }
+    ground.normals = { V3(0, 1, 0), V3(0, 1, 0), V3(0, 1, 0), V3(0, 1, 0) }
+    ground:SetTriangles({ 0, 1, 2, 0, 2, 3 }, 0)
+    ground:RecalculateBounds()
+    local groundGo = Engine.GameObject("Ground")
+    groundGo:AddComponent(Engine.MeshFilter).sharedMesh = ground
+    local soil = Engine.Material("KZ9/Scene/Standard")
+    soil:SetColor("_Color", Engine.Color(0.30, 0.36, 0.16, 1))
+    groundGo:AddComponent(Engine.MeshRenderer).sharedMaterial = soil
 
     local light = Engine.GameObject("Sun"):AddComponent(Engine.Light)
     light.transform.localEulerAngles = V3(50, -30, 0)
 
     local go = Engine.GameObject("LightShaft")
-    go.transform.position = V3(3.5, 7, 9)
-    go.transform.localEulerAngles = V3(62, -20, 0)  -- forward points down into the field
+    go.transform.position = V3(1.5, 8, 9)
+    go.transform.localEulerAngles = V3(70, -15, 0)  -- forward points down into the field
     shaft = go:AddComponent(VolumeLight)
     shaft.Length = 9
     shaft.Angle = 14
