@@ -54,7 +54,7 @@ struct Field {
         camGo->transform().set_position({50, 200, 50});
         camGo->transform().set_localEulerAngles({90, 0, 0});  // looking down on the whole field
         camera = camGo->AddComponent<engine::Camera>();
-        camera->orthographicSize = 60;
+        camera->orthographicSize = 130;  // the whole field, on a portrait screen too
         grass = engine::GameObject::Create("Grass")->AddComponent<WindBlows>();
         grass->Meshes = {engine::Mesh::Quad()};
         grass->Materials = {std::make_shared<engine::Material>("KZ9/Scene/Grass")};
