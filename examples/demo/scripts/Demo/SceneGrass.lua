@@ -7,6 +7,9 @@ local V3 = Engine.Vector3
 local SceneGrass = {}
 
 local camera, field, shaft, shaftMat
+-- The scene's own layer: its camera draws only it, and the other scenes' cameras never see it in
+-- front of theirs. WindBlows.GrassLayer carries it for the scripts.
+local LAYER = 8
 
 local function Blade()
     -- Two crossed tapered blades, local y from 0 (root) to 1 (tip): the grass shader bends by it.
@@ -54,9 +57,13 @@ local function BuildField(blob)
     field.WindSpeed = 1.6
     field.WaveLength = 9
     field.WaveIntensity = 0.35
+    field.GrassLayer = LAYER
+    go.layer = LAYER
     field.Meshes:Add(Blade())
     local lush = Engine.Material("KZ9/Scene/Grass")
+    lush:SetColor("_Ambient", Engine.Color(0.95, 0.95, 0.95, 1))  -- no sun of its own: daylight
     local dry = Engine.Material("KZ9/Scene/Grass")
+    dry:SetColor("_Ambient", Engine.Color(0.95, 0.95, 0.95, 1))
     dry:SetColor("_Color", Engine.Color(0.35, 0.36, 0.12, 1))
     dry:SetColor("_TipColor", Engine.Color(0.86, 0.78, 0.42, 1))
     field.Materials:Add(lush)
@@ -115,7 +122,7 @@ function VolumeLightMgr.OnWillRenderObject(light)
 end
 
 function SceneGrass.Start()
-    local camGo = Engine.GameObject("SceneCamera")
+    local camGo = Engine.GameObject("GrassCamera")
     camGo.transform.position = V3(0, 3.2, -2.5)
     camGo.transform.localEulerAngles = V3(24, 0, 0)
     camera = camGo:AddComponent(Engine.Camera)
@@ -123,6 +130,7 @@ function SceneGrass.Start()
     camera.fieldOfView = 75
     camera.farClipPlane = 200
     camera.backgroundColor = Engine.Color(0.45, 0.62, 0.86, 1)
+    camera.cullingMask = 1 << LAYER
 
     -- The ground under the field.
     local ground = Engine.Mesh()
@@ -131,17 +139,17 @@ function SceneGrass.Start()
     ground:SetTriangles({ 0, 1, 2, 0, 2, 3 }, 0)
     ground:RecalculateBounds()
     local groundGo = Engine.GameObject("Ground")
+    groundGo.layer = LAYER
     groundGo:AddComponent(Engine.MeshFilter).sharedMesh = ground
     local soil = Engine.Material("KZ9/Scene/Standard")
     soil:SetColor("_Color", Engine.Color(0.30, 0.36, 0.16, 1))
+    soil:SetColor("_Ambient", Engine.Color(0.9, 0.9, 0.9, 1))
     groundGo:AddComponent(Engine.MeshRenderer).sharedMaterial = soil
 
-    local light = Engine.GameObject("Sun"):AddComponent(Engine.Light)
-    light.transform.localEulerAngles = V3(50, -30, 0)
-
     local go = Engine.GameObject("LightShaft")
-    go.transform.position = V3(1.5, 8, 9)
-    go.transform.localEulerAngles = V3(70, -15, 0)  -- forward points down into the field
+    go.layer = LAYER
+    go.transform.position = V3(1.2, 7, 6)
+    go.transform.localEulerAngles = V3(76, -10, 0)  -- forward points down into the field
     shaft = go:AddComponent(VolumeLight)
     shaft.Length = 9
     shaft.Angle = 14
