@@ -13,6 +13,7 @@
 #include "engine/core/Transform.h"
 #include "engine/device/Device.h"
 #include "engine/graphics/Camera.h"
+#include "engine/graphics/CameraHooks.h"
 #include "engine/graphics/CommandBuffer.h"
 #include "engine/graphics/GraphicsDevice.h"
 #include "engine/graphics/Light.h"
@@ -76,15 +77,16 @@ void DrawRenderer(GraphicsDevice& device, Renderer& r) {
     }
 }
 
-void RunLists(GraphicsDevice* device, const Camera& cam, CameraEvent at) {
+void RunLists(GraphicsDevice* device, const Camera& cam, CameraEvent at,
+              const std::shared_ptr<RenderTexture>& target = nullptr) {
     // Copy: a list may be detached while the camera runs it.
     auto lists = cam.GetCommandBuffers(at);
-    for (auto& l : lists) l->Execute(device, cam.targetTexture);
+    for (auto& l : lists) l->Execute(device, target ? target : cam.targetTexture);
 }
 
-void SetCameraGlobals(const Camera& cam, GraphicsDevice& device) {
+void SetCameraGlobals(const Camera& cam, GraphicsDevice& device, bool intoTexture) {
     const glm::mat4 view = cam.worldToCameraMatrix();
-    const glm::mat4 proj = device.GpuProjection(cam.projectionMatrix(), cam.targetTexture != nullptr);
+    const glm::mat4 proj = device.GpuProjection(cam.projectionMatrix(), intoTexture);
     Shader::SetGlobalMatrix("kz9_MatrixV", view);
     Shader::SetGlobalMatrix("kz9_MatrixP", proj);
     Shader::SetGlobalMatrix("kz9_MatrixVP", proj * view);
@@ -99,7 +101,52 @@ void SetCameraGlobals(const Camera& cam, GraphicsDevice& device) {
     }
 }
 
+// The enabled behaviours on the camera's object that take part in its rendering.
+std::vector<std::shared_ptr<Component>> CameraHookComponents(const Camera& cam) {
+    std::vector<std::shared_ptr<Component>> out;
+    for (auto& c : cam.gameObject().components())
+        if (c->IsBehaviour() && c->isActiveAndEnabled() && dynamic_cast<CameraHooks*>(c.get())) out.push_back(c);
+    return out;
+}
+
+template <class F>
+void EachHook(const std::vector<std::shared_ptr<Component>>& hooks, const char* where, F&& f) {
+    for (auto& c : hooks) {
+        if (c->IsDestroyed() || !c->isActiveAndEnabled()) continue;
+        try {
+            f(*dynamic_cast<CameraHooks*>(c.get()));
+        } catch (const std::exception& e) {
+            if (auto* p = Player::CurrentOrNull()) p->ReportException(e, where);
+            else throw;
+        }
+    }
+}
+
+// Image effects in component order: each reads the last one's picture; the last writes the
+// camera's own target.
+void RunImageEffects(const Camera& cam, GraphicsDevice& device, const std::vector<std::shared_ptr<Component>>& hooks,
+                     std::shared_ptr<RenderTexture> source) {
+    std::vector<CameraHooks*> effects;
+    for (auto& c : hooks)
+        if (auto* h = dynamic_cast<CameraHooks*>(c.get()); h && !c->IsDestroyed() && c->isActiveAndEnabled() && h->HasImageEffect())
+            effects.push_back(h);
+    for (std::size_t i = 0; i < effects.size(); ++i) {
+        const bool last = i + 1 == effects.size();
+        auto destination = last ? cam.targetTexture : RenderTexture::GetTemporary(source->width(), source->height());
+        try {
+            effects[i]->OnRenderImage(source, destination);
+        } catch (const std::exception& e) {
+            if (auto* p = Player::CurrentOrNull()) p->ReportException(e, "OnRenderImage");
+            else throw;
+        }
+        RenderTexture::ReleaseTemporary(source);
+        source = destination;
+    }
+    device.SetRenderTarget(cam.targetTexture.get());
+}
+
 void RenderCamera(Camera& cam, GraphicsDevice* device, const std::vector<Renderer*>& renderers, RenderStep::Stats& stats) {
+    const auto hooks = CameraHookComponents(cam);
     const glm::mat4 view = cam.worldToCameraMatrix();
     const Frustum frustum = FrustumPlanes(cam.projectionMatrix() * view);
     for (VisibilityGroup* g : VisibilityGroup::Active()) g->Evaluate(cam, frustum);
@@ -120,15 +167,23 @@ void RenderCamera(Camera& cam, GraphicsDevice* device, const std::vector<Rendere
         CallWillRender(v.renderer->gameObject(), stats);
     }
 
+    EachHook(hooks, "OnPreRender", [](CameraHooks& h) { h.OnPreRender(); });
     if (!device) {
         // Global changes of the lists still apply, as scripts may read them back.
         for (CameraEvent at : {CameraEvent::BeforeSkybox, CameraEvent::BeforeForwardAlpha,
                                CameraEvent::BeforeImageEffects, CameraEvent::AfterEverything})
             RunLists(nullptr, cam, at);
+        EachHook(hooks, "OnPostRender", [](CameraHooks& h) { h.OnPostRender(); });
         return;
     }
-    device->SetRenderTarget(cam.targetTexture.get());
-    SetCameraGlobals(cam, *device);
+    // With an image effect the camera draws into a temporary texture the effects read.
+    std::shared_ptr<RenderTexture> effectSource;
+    for (auto& c : hooks)
+        if (!effectSource && dynamic_cast<CameraHooks*>(c.get())->HasImageEffect())
+            effectSource = RenderTexture::GetTemporary(cam.pixelWidth(), cam.pixelHeight(), 24);
+    const std::shared_ptr<RenderTexture>& drawTarget = effectSource ? effectSource : cam.targetTexture;
+    device->SetRenderTarget(drawTarget.get());
+    SetCameraGlobals(cam, *device, drawTarget != nullptr);
     switch (cam.clearFlags) {
         case CameraClearFlags::Skybox:
         case CameraClearFlags::SolidColor: device->Clear(true, true, cam.backgroundColor); break;
@@ -144,13 +199,15 @@ void RenderCamera(Camera& cam, GraphicsDevice* device, const std::vector<Rendere
     auto firstTransparent = std::find_if(visible.begin(), visible.end(), [](const Visible& v) { return v.queue > 2500; });
     for (auto it = visible.begin(); it != firstTransparent; ++it)
         if (!it->renderer->IsDestroyed()) DrawRenderer(*device, *it->renderer);
-    RunLists(device, cam, CameraEvent::BeforeSkybox);
-    RunLists(device, cam, CameraEvent::BeforeForwardAlpha);
-    device->SetRenderTarget(cam.targetTexture.get());
+    RunLists(device, cam, CameraEvent::BeforeSkybox, drawTarget);
+    RunLists(device, cam, CameraEvent::BeforeForwardAlpha, drawTarget);
+    device->SetRenderTarget(drawTarget.get());
     for (auto it = firstTransparent; it != visible.end(); ++it)
         if (!it->renderer->IsDestroyed()) DrawRenderer(*device, *it->renderer);
-    RunLists(device, cam, CameraEvent::BeforeImageEffects);
+    RunLists(device, cam, CameraEvent::BeforeImageEffects, drawTarget);
+    if (effectSource) RunImageEffects(cam, *device, hooks, effectSource);
     RunLists(device, cam, CameraEvent::AfterEverything);
+    EachHook(hooks, "OnPostRender", [](CameraHooks& h) { h.OnPostRender(); });
 }
 }  // namespace
 

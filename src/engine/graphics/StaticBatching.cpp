@@ -1,5 +1,6 @@
 #include "engine/graphics/StaticBatching.h"
 
+#include <algorithm>
 #include <map>
 
 #include <glm/mat3x3.hpp>
@@ -12,13 +13,40 @@
 
 namespace kz9::engine {
 
-std::vector<std::shared_ptr<GameObject>> StaticBatching::Combine(GameObject& root) {
-    std::map<std::shared_ptr<Material>, std::vector<std::shared_ptr<MeshRenderer>>> groups;
-    for (auto& r : root.GetComponentsInChildren<MeshRenderer>()) {
+namespace {
+using Groups = std::map<std::shared_ptr<Material>, std::vector<std::shared_ptr<MeshRenderer>>>;
+
+void Gather(const GameObject& from, Groups& groups) {
+    for (auto& r : from.GetComponentsInChildren<MeshRenderer>()) {
         auto mesh = r->drawnMesh();
         if (!mesh || mesh->subMeshCount() != 1 || !r->sharedMaterial() || r->forceRenderingOff) continue;
-        groups[r->sharedMaterial()].push_back(r);
+        auto& list = groups[r->sharedMaterial()];
+        if (std::find(list.begin(), list.end(), r) == list.end()) list.push_back(r);
     }
+}
+
+// One combined object per material of at least two renderers; with a batch root, the meshes are in
+// its space and the combined objects its children.
+std::vector<std::shared_ptr<GameObject>> Build(Groups& groups, const GameObject& named, GameObject* batchRoot);
+}  // namespace
+
+std::vector<std::shared_ptr<GameObject>> StaticBatching::Combine(GameObject& root) {
+    Groups groups;
+    Gather(root, groups);
+    return Build(groups, root, nullptr);
+}
+
+std::vector<std::shared_ptr<GameObject>> StaticBatching::Combine(const std::vector<std::shared_ptr<GameObject>>& gos,
+                                                                 GameObject& batchRoot) {
+    Groups groups;
+    for (auto& g : gos)
+        if (!IsNil(g)) Gather(*g, groups);
+    return Build(groups, batchRoot, &batchRoot);
+}
+
+namespace {
+std::vector<std::shared_ptr<GameObject>> Build(Groups& groups, const GameObject& root, GameObject* batchRoot) {
+    const glm::mat4 toRoot = batchRoot ? batchRoot->transform().worldToLocalMatrix() : glm::mat4(1);
     std::vector<std::shared_ptr<GameObject>> made;
     for (auto& [material, renderers] : groups) {
         if (renderers.size() < 2) continue;
@@ -35,7 +63,7 @@ std::vector<std::shared_ptr<GameObject>> StaticBatching::Combine(GameObject& roo
         }
         for (auto& r : renderers) {
             auto m = r->drawnMesh();
-            const glm::mat4 world = r->transform().localToWorldMatrix();
+            const glm::mat4 world = toRoot * r->transform().localToWorldMatrix();
             const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(world)));
             const auto base = static_cast<std::uint32_t>(pos.size());
             for (int i = 0; i < m->vertexCount(); ++i) {
@@ -56,6 +84,7 @@ std::vector<std::shared_ptr<GameObject>> StaticBatching::Combine(GameObject& roo
         if (withColors) mesh->SetColors(std::move(col));
         mesh->SetTriangles(idx, 0);
         auto go = GameObject::Create(mesh->name());
+        if (batchRoot) go->transform().SetParent(&batchRoot->transform(), false);
         go->set_layer(renderers.front()->gameObject().layer());
         go->AddComponent<MeshFilter>()->sharedMesh = mesh;
         go->AddComponent<MeshRenderer>()->set_sharedMaterial(material);
@@ -63,5 +92,6 @@ std::vector<std::shared_ptr<GameObject>> StaticBatching::Combine(GameObject& roo
     }
     return made;
 }
+}  // namespace
 
 }  // namespace kz9::engine
