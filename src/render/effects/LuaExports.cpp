@@ -13,6 +13,7 @@
 #include "render/effects/EffectRotation.h"
 #include "render/effects/EffectScroll.h"
 #include "render/effects/EffectTranslate.h"
+#include "render/effects/FireTremble.h"
 #include "render/effects/FloatingObj.h"
 #include "render/effects/Holders.h"
 #include "render/effects/PostEffect.h"
@@ -49,6 +50,7 @@ KZ9_LUA_EXPORTS(RenderEffects) {
         .Method("OnEnable", &EffectTranslate::OnEnable)
         .Method("Restart", &EffectTranslate::Restart);
     x.Class<EffectMaskRect>("EffectMaskRect").Base<Component>();
+    x.Class<FireTremble>("FireTremble").Base<Component>();
     x.Class<FloatingObj>("FloatingObj").Base<Component>();
     x.Class<CaptureScreen>("CaptureScreen").Base<Component>();
     x.Class<PostEffect>("PostEffect")
