@@ -56,7 +56,11 @@ bool VideoDecoder::Open(const std::string& path, std::string& error) {
     (void)quiet;
     Close();
     auto d = std::make_unique<Impl>();
-    int rc = avformat_open_input(&d->format, path.c_str(), nullptr, nullptr);
+    // Local files only: a playlist inside a clip must not make the demuxer fetch or read elsewhere.
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    int rc = avformat_open_input(&d->format, path.c_str(), nullptr, &options);
+    av_dict_free(&options);
     if (rc < 0) {
         error = "cannot open " + path + ": " + AvError(rc);
         return false;

@@ -1,7 +1,7 @@
 #pragma once
 // A video file's frames in order, decoded by FFmpeg (any container and codec it knows) and converted
-// to RGBA rows bottom-up, as Texture2D holds them. Missing, corrupt or unsupported files give an
-// error text, never a crash.
+// to RGBA rows bottom-up, as Texture2D holds them. Local files only (no network or other protocols).
+// Missing, corrupt or unsupported files give an error text, never a crash.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -11,7 +11,7 @@ namespace kz9::engine {
 class VideoDecoder {
 public:
     // Frames larger than this on either side are refused (a crafted header cannot ask for gigabytes).
-    static constexpr int kMaxSide = 8192;
+    static constexpr int kMaxSide = 4096;
     enum class Result { Frame, End, Error };
 
     VideoDecoder();

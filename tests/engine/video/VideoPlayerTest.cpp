@@ -128,6 +128,7 @@ TEST_F(VideoPlayerTest, MissingAndDamagedFilesFireTheErrorEvent) {
     for (std::size_t i = 256; i < scrambled.size(); i += 3) scrambled[i] = static_cast<char>(scrambled[i] ^ 0x5a);
     const struct { const char* name; std::filesystem::path file; } cases[] = {
         {"missing", dataDir() / "none.avi"},
+        {"network", "http://127.0.0.1:9/clip.avi"},  // files only
         {"empty", write("empty.avi", "")},
         {"noise", write("noise.avi", noise)},
         {"header only", write("header.avi", bytes.substr(0, 64))},
