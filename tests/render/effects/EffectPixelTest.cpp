@@ -130,10 +130,13 @@ TEST_F(EffectPixelTest, PostEffectCopiesOrHandsThePictureToAScript) {
     Shader::Register("Test/Invert", "test", kInvert);
     auto cam = MakeCamera();
     Quad(Unlit({1, 0.5f, 0, 1}), {0, 0, 0}, 1);
+    Quad(Unlit({0, 1, 0, 1}), {-0.5f, 0.5f, 0}, 0.5f);  // top left: the copy keeps the picture upright
     auto post = cam->gameObject().AddComponent<PostEffect>();
     Step();
     EXPECT_TRUE(Near(Pixel(64, 64), {255, 128, 0, 255})) << "no function: a plain copy";
     EXPECT_TRUE(Near(Pixel(5, 5), {0, 0, 0, 255}));
+    EXPECT_TRUE(Near(Pixel(24, 104), {0, 255, 0, 255}));
+    EXPECT_TRUE(Near(Pixel(24, 24), {0, 0, 0, 255}));
 
     LuaState lua;
     lua.DoString(R"(
