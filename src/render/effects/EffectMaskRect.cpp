@@ -14,7 +14,7 @@ namespace kz9 {
 std::array<glm::vec3, 4> EffectMaskRect::vec3{};
 std::unique_ptr<engine::MaterialPropertyBlock> EffectMaskRect::_matPropBlock;
 int EffectMaskRect::_boundProp = engine::PropertyToID("_Bound");
-std::unordered_set<const engine::RectTransform*> EffectMaskRect::_checkSet;
+std::vector<const engine::RectTransform*> EffectMaskRect::_checkSet;
 
 namespace {
 engine::RectTransform* RectOfComponent(const std::weak_ptr<engine::Component>& w) {
@@ -95,7 +95,9 @@ void EffectMaskRect::Recalculate(bool force) {
     for (auto& w : _rendererList) {
         auto r = w.lock();
         if (engine::IsNil(r)) continue;
-        r->GetPropertyBlock(*_matPropBlock);
+        // Copied into the shared set's own room (GetPropertyBlock would build a new set each time).
+        if (const auto* own = r->propertyBlock()) *_matPropBlock = *own;
+        else _matPropBlock->Clear();
         _matPropBlock->SetVectorById(_boundProp, bound);
         r->SetPropertyBlock(*_matPropBlock);
     }
@@ -115,9 +117,9 @@ void EffectMaskRect::Update() {
         if (mask->hasChanged) {
             // Whoever sees a move first clears the report; the others learn of it from the set.
             mask->hasChanged = false;
-            _checkSet.insert(mask);
+            if (std::find(_checkSet.begin(), _checkSet.end(), mask) == _checkSet.end()) _checkSet.push_back(mask);
             changed = true;
-        } else if (_checkSet.count(mask)) {
+        } else if (std::find(_checkSet.begin(), _checkSet.end(), mask) != _checkSet.end()) {
             changed = true;
         }
     }
@@ -139,7 +141,7 @@ void EffectMaskRect::OnEnable() {
 
 void EffectMaskRect::OnDestroy() {
     for (auto& w : _rectTransformList)
-        if (auto* m = RectOfComponent(w)) _checkSet.erase(m);
+        if (auto* m = RectOfComponent(w)) std::erase(_checkSet, m);
 }
 
 void EffectMaskRect::ResetShared() {

@@ -5,7 +5,6 @@
 // or resize.
 #include <array>
 #include <memory>
-#include <unordered_set>
 #include <vector>
 
 #include <glm/vec3.hpp>
@@ -59,7 +58,8 @@ private:
     static std::array<glm::vec3, 4> vec3;
     static std::unique_ptr<engine::MaterialPropertyBlock> _matPropBlock;
     static int _boundProp;
-    static std::unordered_set<const engine::RectTransform*> _checkSet;
+    // Few masks move in a frame: a list that keeps its room, so frames allocate nothing.
+    static std::vector<const engine::RectTransform*> _checkSet;
 };
 
 }  // namespace kz9
