@@ -1,7 +1,8 @@
 #pragma once
 // UI masks: a rectangle below which content is clipped. `Mask` clips by the stencil of its graphic,
 // `RectMask2D` by its rectangle. Effects under them (particles, meshes) clip themselves by these
-// rectangles; the canvas drawer does not clip UI graphics by them yet.
+// rectangles, and the canvas drawer clips the UI graphics below them (a stencil mask by its
+// graphic's rectangle; with showMaskGraphic off its own graphic is not drawn).
 #include "engine/core/Component.h"
 #include "engine/core/FieldTable.h"
 

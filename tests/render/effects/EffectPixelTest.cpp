@@ -13,6 +13,10 @@
 #include "engine/graphics/Shader.h"
 #include "engine/graphics/Texture.h"
 #include "engine/graphics/gles/GlesDevice.h"
+#include "engine/gui/Canvas.h"
+#include "engine/gui/Image.h"
+#include "engine/gui/Mask.h"
+#include "engine/gui/RectTransform.h"
 #include "engine/lua/LuaCall.h"
 #include "engine/lua/LuaState.h"
 #include "render/effects/CaptureScreen.h"
@@ -104,6 +108,36 @@ TEST_F(EffectPixelTest, MaskedParticlesClipOutsideTheirBound) {
     EXPECT_TRUE(Near(Pixel(20, 64), {0, 0, 0, 255})) << "left of x 0";
     EXPECT_TRUE(Near(Pixel(100, 64), {0, 255, 0, 255}));
     EXPECT_TRUE(Near(Pixel(100, 110), {0, 0, 0, 255})) << "above y 0.5";
+}
+
+TEST_F(EffectPixelTest, UiMasksClipTheGraphicsBelowThem) {
+    auto canvasGo = GameObject::CreateWith<RectTransform>("Canvas");
+    canvasGo->AddComponent<Canvas>();
+    auto clip = GameObject::CreateWith<RectTransform>("clip", canvasGo);
+    RectOf(*clip)->set_sizeDelta({40, 40});
+    clip->AddComponent<RectMask2D>();
+    auto inner = GameObject::CreateWith<RectTransform>("inner", clip);
+    RectOf(*inner)->set_sizeDelta({100, 20});
+    inner->AddComponent<Image>();
+    // A stencil mask that hides its own graphic, further down.
+    auto hidden = GameObject::CreateWith<RectTransform>("hidden", canvasGo);
+    RectOf(*hidden)->set_sizeDelta({20, 20});
+    RectOf(*hidden)->set_anchoredPosition({0, -40});
+    hidden->AddComponent<Image>()->set_color({0, 0, 1, 1});
+    hidden->AddComponent<Mask>()->showMaskGraphic = false;
+    auto under = GameObject::CreateWith<RectTransform>("under", hidden);
+    RectOf(*under)->set_sizeDelta({60, 10});
+    under->AddComponent<Image>()->set_color({0, 1, 0, 1});
+    Step();
+    EXPECT_TRUE(Near(Pixel(64, 64), {255, 255, 255, 255}));
+    EXPECT_TRUE(Near(Pixel(80, 64), {255, 255, 255, 255})) << "inside the mask";
+    EXPECT_TRUE(Near(Pixel(90, 64), {0, 0, 0, 255})) << "outside the mask, inside the image";
+    EXPECT_TRUE(Near(Pixel(64, 24), {0, 255, 0, 255}));
+    EXPECT_TRUE(Near(Pixel(64, 30), {0, 0, 0, 255})) << "the mask's own graphic is not shown";
+    EXPECT_TRUE(Near(Pixel(80, 24), {0, 0, 0, 255})) << "clipped to the 20-pixel mask";
+    clip->GetComponent<RectMask2D>()->set_enabled(false);
+    Step();
+    EXPECT_TRUE(Near(Pixel(90, 64), {255, 255, 255, 255})) << "a disabled mask clips nothing";
 }
 
 TEST_F(EffectPixelTest, AFadeHalfwayBlendsTheSceneColourHalfOverTheBackground) {
