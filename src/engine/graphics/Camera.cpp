@@ -44,8 +44,38 @@ std::vector<Camera*> Camera::AllCameras() {
     return out;
 }
 
-int Camera::pixelWidth() const { return targetTexture ? targetTexture->width() : Device::Profile().screenWidth; }
-int Camera::pixelHeight() const { return targetTexture ? targetTexture->height() : Device::Profile().screenHeight; }
+void Camera::SetTargetBuffers(std::vector<std::shared_ptr<RenderTexture>> colors, std::shared_ptr<RenderTexture> depth) {
+    colors.erase(std::remove(colors.begin(), colors.end(), nullptr), colors.end());
+    colorBuffers_ = std::move(colors);
+    depthBuffer_ = std::move(depth);
+    targetTexture = nullptr;
+}
+
+void Camera::ClearTargetBuffers() {
+    colorBuffers_.clear();
+    depthBuffer_ = nullptr;
+    targetTexture = nullptr;
+}
+
+std::shared_ptr<RenderTexture> Camera::mainTarget() const {
+    if (targetTexture) return targetTexture;
+    return colorBuffers_.empty() ? depthBuffer_ : colorBuffers_.front();
+}
+
+// What mainTarget names, without taking a reference (point conversions ask for the size each call).
+const RenderTexture* Camera::sizeTarget() const {
+    if (targetTexture) return targetTexture.get();
+    return colorBuffers_.empty() ? depthBuffer_.get() : colorBuffers_.front().get();
+}
+
+int Camera::pixelWidth() const {
+    const RenderTexture* t = sizeTarget();
+    return t ? t->width() : Device::Profile().screenWidth;
+}
+int Camera::pixelHeight() const {
+    const RenderTexture* t = sizeTarget();
+    return t ? t->height() : Device::Profile().screenHeight;
+}
 float Camera::aspect() const {
     const int h = pixelHeight();
     return h > 0 ? static_cast<float>(pixelWidth()) / static_cast<float>(h) : 1.f;
@@ -66,7 +96,7 @@ glm::mat4 Camera::projectionMatrix() const {
 
 glm::mat4 Camera::gpuProjectionMatrix() const {
     auto* d = GraphicsDevice::Current();
-    return d ? d->GpuProjection(projectionMatrix(), targetTexture != nullptr) : projectionMatrix();
+    return d ? d->GpuProjection(projectionMatrix(), drawsIntoTexture()) : projectionMatrix();
 }
 
 void Camera::AddCommandBuffer(CameraEvent at, std::shared_ptr<CommandBuffer> list) {
@@ -95,11 +125,19 @@ int Camera::commandBufferCount() const {
     return n;
 }
 
+float Camera::HalfHeightAtUnitDepth() const {
+    if (fieldOfView != tanHalfFovFor_) {
+        tanHalfFov_ = std::tan(glm::radians(fieldOfView) * 0.5f);
+        tanHalfFovFor_ = fieldOfView;
+    }
+    return tanHalfFov_;
+}
+
 glm::vec3 Camera::WorldToViewportPoint(const glm::vec3& world) const {
     // The projection worked out for one point: the same result as projectionMatrix() applied to
     // the view-space point, without building the matrix per call.
     const glm::vec3 local = transform().InverseTransformPoint(world);  // x right, y up, z ahead
-    const float halfH = orthographic ? orthographicSize : std::tan(glm::radians(fieldOfView) * 0.5f);
+    const float halfH = orthographic ? orthographicSize : HalfHeightAtUnitDepth();
     const float w = orthographic || local.z == 0 ? 1.f : local.z;
     return {local.x / (halfH * aspect() * w) * 0.5f + 0.5f, local.y / (halfH * w) * 0.5f + 0.5f, local.z};
 }
@@ -112,7 +150,7 @@ glm::vec3 Camera::WorldToScreenPoint(const glm::vec3& world) const {
 glm::vec3 Camera::ViewportToWorldPoint(const glm::vec3& viewport) const {
     // The point in the camera's own space (x right, y up, z ahead), then out to the world: no
     // matrix inverse per call.
-    const float halfH = orthographic ? orthographicSize : viewport.z * std::tan(glm::radians(fieldOfView) * 0.5f);
+    const float halfH = orthographic ? orthographicSize : viewport.z * HalfHeightAtUnitDepth();
     const glm::vec3 local((viewport.x * 2.f - 1.f) * halfH * aspect(), (viewport.y * 2.f - 1.f) * halfH, viewport.z);
     return transform().TransformPoint(local);
 }

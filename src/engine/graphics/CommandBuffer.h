@@ -38,6 +38,10 @@ public:
         int argumentsOffset = 0;
     };
     struct SetTarget { std::shared_ptr<RenderTexture> target; };  // null: the camera's target
+    struct SetTargets {
+        std::vector<std::shared_ptr<RenderTexture>> colors;
+        std::shared_ptr<RenderTexture> depth;
+    };
     struct ClearTarget { bool depth; bool color; Color background; };
     struct Blit {
         std::shared_ptr<Texture> source;         // null: the camera's target as it stands
@@ -47,7 +51,7 @@ public:
     };
     struct SetGlobal { int id; PropertyValue value; };
     struct SetKeyword { std::string keyword; bool enabled; };
-    using Command = std::variant<Draw, SetTarget, ClearTarget, Blit, SetGlobal, SetKeyword>;
+    using Command = std::variant<Draw, SetTarget, ClearTarget, Blit, SetGlobal, SetKeyword, SetTargets>;
 
     std::string name;
 
@@ -62,13 +66,15 @@ public:
                                    int pass, std::shared_ptr<GraphicsBuffer> arguments, int argumentsOffset = 0,
                                    const MaterialPropertyBlock* properties = nullptr);
     void SetRenderTarget(std::shared_ptr<RenderTexture> target);
+    // Several colour targets and one depth target; absent colour entries are left out.
+    void SetRenderTarget(std::vector<std::shared_ptr<RenderTexture>> colors, std::shared_ptr<RenderTexture> depth);
     void ClearRenderTarget(bool depth, bool color, const Color& background);
     void BlitTexture(std::shared_ptr<Texture> source, std::shared_ptr<RenderTexture> target,
                      std::shared_ptr<Material> material = nullptr, int pass = 0);
-    void SetGlobalFloat(const std::string& name, float v);
-    void SetGlobalVector(const std::string& name, const glm::vec4& v);
-    void SetGlobalMatrix(const std::string& name, const glm::mat4& m);
-    void SetGlobalTexture(const std::string& name, std::shared_ptr<Texture> t);
+    void SetGlobalFloat(std::string_view name, float v);
+    void SetGlobalVector(std::string_view name, const glm::vec4& v);
+    void SetGlobalMatrix(std::string_view name, const glm::mat4& m);
+    void SetGlobalTexture(std::string_view name, std::shared_ptr<Texture> t);
     void EnableShaderKeyword(const std::string& k) { commands_.push_back(SetKeyword{k, true}); }
     void DisableShaderKeyword(const std::string& k) { commands_.push_back(SetKeyword{k, false}); }
     void Clear() { commands_.clear(); }

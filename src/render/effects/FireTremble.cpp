@@ -9,6 +9,7 @@
 #include "engine/core/Player.h"
 #include "engine/graphics/Light.h"
 #include "engine/graphics/Material.h"
+#include "render/lights/PointLight.h"
 
 namespace kz9 {
 
@@ -100,6 +101,8 @@ void FireTremble::Update() {
     _fireLight->intensity = _initialIntensity * Lerp(1, IntensityScale, b);
     const float c = std::sin(t * _omega3 + _phi3);
     _fireLight->range = _initialRange * Lerp(1, RangeScale, c * 0.5f + 0.5f);
+    for (auto& p : PointLights)
+        if (!engine::IsNil(p)) p->Tremble(_fireLight.get(), *_matPropertyBlock);
 }
 
 }  // namespace kz9

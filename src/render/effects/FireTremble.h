@@ -2,7 +2,9 @@
 // A flickering fire light: the light on the same object wavers in colour (towards a hue-shifted
 // copy of its own colour), intensity and range, from two sines of game time and a slow third one.
 // Seed and phase tell fires apart; a seed of 0 holds the light still at the blend the phase gives.
+// The point-light components listed follow the flicker on their renderers (PointLight::Tremble).
 #include <memory>
+#include <vector>
 
 #include "engine/core/Color.h"
 #include "engine/core/Component.h"
@@ -13,6 +15,8 @@ class MaterialPropertyBlock;
 }  // namespace kz9::engine
 
 namespace kz9 {
+
+class PointLight;
 
 class FireTremble : public engine::Component {
 public:
@@ -26,6 +30,7 @@ public:
     float RangeScale = 1.17f;
     float TrembleSeed = 0;
     float TremblePhase = 0;
+    std::vector<std::shared_ptr<PointLight>> PointLights;
 
     // A random seed in [0.5, 1.5] and phase in [0, 6.2832].
     void MakeRandom();

@@ -7,7 +7,11 @@
 #include "engine/console/Console.h"
 #include "engine/core/GameObject.h"
 #include "engine/graphics/Light.h"
+#include "engine/graphics/Camera.h"
+#include "engine/graphics/Mesh.h"
+#include "engine/graphics/Renderer.h"
 #include "render/effects/FireTremble.h"
+#include "render/lights/PointLight.h"
 #include "support/EngineTest.h"
 
 namespace kz9::test {
@@ -89,6 +93,50 @@ TEST_F(FireTrembleTest, HueShiftWrapsRoundTheWheel) {
         EXPECT_NEAR(got.b, want.b, 1e-4f) << i;
         EXPECT_EQ(got.a, want.a) << i;
     }
+}
+
+TEST_F(FireTrembleTest, ThePointLightsItListsFollowTheFlicker) {
+    auto camGo = engine::GameObject::Create("cam");
+    camGo->transform().set_position({0, 0, -10});
+    camGo->AddComponent<engine::Camera>();
+    std::shared_ptr<FireTremble> f;
+    auto fireGo = engine::GameObject::Create("fire");
+    fireGo->SetActive(false);
+    auto light = fireGo->AddComponent<engine::Light>();
+    light->type = engine::Light::Type::Point;
+    light->color = {1, 0.5f, 0.1f, 1};
+    light->intensity = 2;
+    light->range = 4;
+    f = fireGo->AddComponent<FireTremble>();
+    f->TrembleSeed = 1.2f;
+    auto wall = engine::GameObject::Create("wall");
+    wall->SetActive(false);
+    wall->AddComponent<engine::MeshFilter>()->sharedMesh = engine::Mesh::Quad();
+    wall->AddComponent<engine::MeshRenderer>()->set_sharedMaterial(std::make_shared<engine::Material>("KZ9/Scene/Standard"));
+    auto lit = wall->AddComponent<PointLight>();
+    lit->Light1 = {light};
+    lit->Light2 = {nullptr};
+    lit->Light3 = {nullptr};
+    lit->Light4 = {nullptr};
+    lit->DirLights = {nullptr};
+    f->PointLights = {lit, nullptr};
+    wall->SetActive(true);
+    fireGo->SetActive(true);
+    StepFrames(2);  // seen by the camera: trembling applies
+    float lo = 1e9f, hi = -1e9f;
+    for (int i = 0; i < 120; ++i) {
+        StepFrames(1);
+        engine::MaterialPropertyBlock b;
+        wall->GetComponent<engine::Renderer>()->GetPropertyBlock(b);
+        const glm::vec4 c = b.GetVector("_MobileLightColor1");
+        // The slot carries the light's colour times its intensity as it is this frame.
+        EXPECT_NEAR(c.w, light->intensity, 1e-5f);
+        EXPECT_NEAR(c.x, light->color.r * light->intensity, 1e-5f);
+        EXPECT_NEAR(b.GetVector("_CustomLightRangeRsq").x, PointLight::RangeTerm(light->range), 1e-5f);
+        lo = std::min(lo, c.w);
+        hi = std::max(hi, c.w);
+    }
+    EXPECT_GT(hi - lo, 0.2f);
 }
 
 TEST_F(FireTrembleTest, WithoutALightItDisablesItselfWithAWarning) {
