@@ -16,6 +16,10 @@ public:
     static std::vector<std::shared_ptr<GameObject>> Combine(GameObject& root);
     // The same for a list of objects and what lies below them, with no common root.
     static std::vector<std::shared_ptr<GameObject>> Combine(const std::vector<std::shared_ptr<GameObject>>& objects);
+    // The renderers of `gos` and their children, combined in the space of `batchRoot` under it (the
+    // batch then follows the root).
+    static std::vector<std::shared_ptr<GameObject>> Combine(const std::vector<std::shared_ptr<GameObject>>& gos,
+                                                            GameObject& batchRoot);
 };
 
 }  // namespace kz9::engine
