@@ -34,6 +34,14 @@ const std::shared_ptr<Shader>& Material::shader() const {
     return shader_;
 }
 
+void Material::set_shader(const std::shared_ptr<Shader>& s) {
+    if (!s) return;
+    shaderName_ = s->name();
+    shader_ = s;
+    renderQueue = s->renderQueue();
+    variantCache_ = {};
+}
+
 float Material::GetFloatById(int id) const {
     auto* v = values_.Get<float>(id);
     return v ? *v : 0.f;

@@ -9,6 +9,7 @@ local LayoutWidgets = require "Demo.LayoutWidgets"
 local TextEffects = require "Demo.TextEffects"
 require "Demo.SceneLights"  -- the lit scene behind the game screen
 require "Demo.Character"  -- the animated character on the game screen
+require "Demo.SceneGrass"  -- the grass field and light shaft under the game screen
 
 local Game = {}
 
