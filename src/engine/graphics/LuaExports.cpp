@@ -22,7 +22,8 @@ KZ9_LUA_EXPORTS(Graphics) {
         .Method("AddCommandBuffer", &Camera::AddCommandBuffer)
         .Method("RemoveCommandBuffer", &Camera::RemoveCommandBuffer)
         .Method("RemoveCommandBuffers", &Camera::RemoveCommandBuffers)
-        .Method("RemoveAllCommandBuffers", &Camera::RemoveAllCommandBuffers);
+        .Method("RemoveAllCommandBuffers", &Camera::RemoveAllCommandBuffers)
+        .StaticProperty("current", [] { return Camera::current(); });
     x.Class<Texture>("Engine.Texture")
         .Base<Object>()
         .Property("width", &Texture::width)

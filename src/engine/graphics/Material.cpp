@@ -34,6 +34,14 @@ const std::shared_ptr<Shader>& Material::shader() const {
     return shader_;
 }
 
+void Material::set_shader(const std::shared_ptr<Shader>& s) {
+    if (!s) return;
+    shader_ = s;
+    shaderName_ = s->name();
+    renderQueue = s->renderQueue();
+    ++keywordsVersion_;  // devices pick the variant again
+}
+
 float Material::GetFloat(const std::string& n) const {
     auto* v = values_.Get<float>(PropertyToID(n));
     return v ? *v : 0.f;

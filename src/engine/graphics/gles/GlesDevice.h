@@ -32,6 +32,7 @@ public:
     void EndFrame() override;
     void SetRenderTarget(const RenderTexture* target) override;
     void Clear(bool color, bool depth, const Color& c) override;
+    void SetInvertCulling(bool invert) override;
     void Draw(const DrawCall& call) override;
     void Blit(const Texture* source, const RenderTexture* target, const Material* material, int pass) override;
     bool ReadPixels(const RenderTexture* source, Texture2D& out) override;
