@@ -100,11 +100,19 @@ int Camera::commandBufferCount() const {
     return n;
 }
 
+float Camera::HalfHeightAtUnitDepth() const {
+    if (fieldOfView != tanHalfFovFor_) {
+        tanHalfFov_ = std::tan(glm::radians(fieldOfView) * 0.5f);
+        tanHalfFovFor_ = fieldOfView;
+    }
+    return tanHalfFov_;
+}
+
 glm::vec3 Camera::WorldToViewportPoint(const glm::vec3& world) const {
     // The projection worked out for one point: the same result as projectionMatrix() applied to
     // the view-space point, without building the matrix per call.
     const glm::vec3 local = transform().InverseTransformPoint(world);  // x right, y up, z ahead
-    const float halfH = orthographic ? orthographicSize : std::tan(glm::radians(fieldOfView) * 0.5f);
+    const float halfH = orthographic ? orthographicSize : HalfHeightAtUnitDepth();
     const float w = orthographic || local.z == 0 ? 1.f : local.z;
     return {local.x / (halfH * aspect() * w) * 0.5f + 0.5f, local.y / (halfH * w) * 0.5f + 0.5f, local.z};
 }
@@ -117,7 +125,7 @@ glm::vec3 Camera::WorldToScreenPoint(const glm::vec3& world) const {
 glm::vec3 Camera::ViewportToWorldPoint(const glm::vec3& viewport) const {
     // The point in the camera's own space (x right, y up, z ahead), then out to the world: no
     // matrix inverse per call.
-    const float halfH = orthographic ? orthographicSize : viewport.z * std::tan(glm::radians(fieldOfView) * 0.5f);
+    const float halfH = orthographic ? orthographicSize : viewport.z * HalfHeightAtUnitDepth();
     const glm::vec3 local((viewport.x * 2.f - 1.f) * halfH * aspect(), (viewport.y * 2.f - 1.f) * halfH, viewport.z);
     return transform().TransformPoint(local);
 }

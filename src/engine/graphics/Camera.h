@@ -74,7 +74,13 @@ public:
     static void set_current(Camera* camera);  // the render step
 
 private:
+    // Half the view height at depth 1: tan(fov / 2), worked out again only when the field changes
+    // (the point conversions run many times a frame from scripts).
+    float HalfHeightAtUnitDepth() const;
+
     std::map<CameraEvent, std::vector<std::shared_ptr<CommandBuffer>>> lists_;
+    mutable float tanHalfFovFor_ = -1.f;
+    mutable float tanHalfFov_ = 0.f;
 };
 KZ9_FIELDS(Camera, void,
     Field("orthographic", &Camera::orthographic),

@@ -62,5 +62,20 @@ TEST_F(CameraPointsTest, MovedAndTurnedCameraRoundTrips) {
     }
 }
 
+// The conversions keep tan(fov / 2) between calls: a field of view set from a script afterwards
+// must show at once, both ways.
+TEST_F(CameraPointsTest, ChangedFieldOfViewTakesEffect) {
+    auto go = GameObject::Create("cam");
+    auto cam = go->AddComponent<Camera>();
+    cam->orthographic = false;
+    for (const float fov : {60.f, 90.f, 30.f, 60.f}) {
+        SCOPED_TRACE(fov);
+        cam->fieldOfView = fov;
+        const float halfH = 10 * std::tan(glm::radians(fov * 0.5f));
+        EXPECT_NEAR(cam->WorldToViewportPoint({0, halfH, 10}).y, 1.f, 1e-4);
+        EXPECT_NEAR(cam->ViewportToWorldPoint({0.5f, 1, 10}).y, halfH, 1e-3);
+    }
+}
+
 }  // namespace
 }  // namespace kz9::engine
