@@ -105,7 +105,7 @@ void CommandBuffer::Execute(GraphicsDevice* device, const std::shared_ptr<Render
             continue;
         }
         if (!device) continue;
-        if (auto* inv = std::get_if<SetInvertCulling>(&c)) { device->SetInvertCulling(inv->invert); continue; }
+        if (auto* inv = std::get_if<InvertCulling>(&c)) { device->SetInvertCulling(inv->invert); continue; }
         if (auto* dr = std::get_if<DrawRendererCommand>(&c)) {
             auto r = dr->renderer.lock();
             if (IsNil(r)) continue;

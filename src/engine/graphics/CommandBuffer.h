@@ -71,9 +71,9 @@ public:
     };
     // The view and projection later draws use (the camera's own are set again when it draws next).
     struct SetViewProjection { glm::mat4 view; glm::mat4 projection; };
-    struct SetInvertCulling { bool invert; };
+    struct InvertCulling { bool invert; };
     using Command = std::variant<Draw, SetTarget, ClearTarget, Blit, SetGlobal, SetKeyword, DrawRendererCommand,
-                                 SetViewProjection, SetInvertCulling>;
+                                 SetViewProjection, InvertCulling>;
 
     std::string name;
 
@@ -96,7 +96,7 @@ public:
         commands_.push_back(SetViewProjection{view, projection});
     }
     // Front faces wind the other way (for views mirrored by a reflection); false restores normal culling.
-    void SetInvertCulling(bool invert) { commands_.push_back(SetInvertCulling{invert}); }
+    void SetInvertCulling(bool invert) { commands_.push_back(InvertCulling{invert}); }
     void ClearRenderTarget(bool depth, bool color, const Color& background);
     void BlitTexture(std::shared_ptr<Texture> source, std::shared_ptr<RenderTexture> target,
                      std::shared_ptr<Material> material = nullptr, int pass = 0);

@@ -1,6 +1,8 @@
 // The mirror reflection for scripts.
 #include "engine/lua/LuaExport.h"
 
+#include "engine/graphics/Camera.h"
+#include "engine/graphics/CommandBuffer.h"
 #include "engine/graphics/Material.h"
 #include "engine/graphics/Renderer.h"
 #include "engine/graphics/Shader.h"

@@ -21,7 +21,6 @@ using engine::CommandBuffer;
 using engine::RenderTexture;
 
 namespace {
-const int kReflectionTex = engine::PropertyToID("_ReflectionTex");
 const char* const kLightmapKeyword = "LIGHTMAP_ON";
 const char* const kLightmapST = "kz9_LightmapST";
 constexpr CameraEvent kAt = CameraEvent::BeforeForwardAlpha;
@@ -76,7 +75,7 @@ void MirrorReflection::SetCommandCache(std::optional<std::vector<CommandCache>> 
 void MirrorReflection::BindToSurface(std::shared_ptr<engine::Texture> texture) {
     if (engine::IsNil(_waterRenderer)) _waterRenderer = gameObject().GetComponent<engine::Renderer>();
     if (!_mpb) _mpb.emplace();
-    _mpb->SetTextureById(kReflectionTex, std::move(texture));
+    _mpb->SetTexture("_ReflectionTex", std::move(texture));
     if (!engine::IsNil(_waterRenderer)) _waterRenderer->SetPropertyBlock(*_mpb);
 }
 

@@ -5,6 +5,8 @@
 // the surface's renderer reads it as "_ReflectionTex". The scripts (MirrorReflectionMgr) decide when
 // lists are built and torn down; the before-render moment calls
 // "MirrorReflectionMgr.OnWillRenderObject".
+#include <boost/describe.hpp>
+
 #include <array>
 #include <memory>
 #include <optional>
@@ -81,6 +83,7 @@ private:
     std::array<engine::Plane, 6> _planes{};
 };
 
-}  // namespace kz9
+// In the class's namespace, where argument-dependent lookup finds it.
+BOOST_DESCRIBE_STRUCT(MirrorReflection, (LuaBehaviour), (Renderers, TextureSize))
 
-BOOST_DESCRIBE_STRUCT(kz9::MirrorReflection, (kz9::LuaBehaviour), (Renderers, TextureSize))
+}  // namespace kz9

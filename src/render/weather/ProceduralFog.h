@@ -2,6 +2,8 @@
 // The settings of the scene's height and distance fog, for the fog scripts (ProceduralFogMgr). The
 // scripts decide when they reach the shaders; ApplyToShaders is the one step that puts them there:
 // the global keyword "KZ9_FOG" and the fog properties the scene shader reads.
+#include <boost/describe.hpp>
+
 #include "engine/core/Color.h"
 #include "scripting/LuaBehaviour.h"
 
@@ -35,8 +37,9 @@ private:
     bool IsShowGizmos = true;  // authoring only
 };
 
-}  // namespace kz9
-
-BOOST_DESCRIBE_STRUCT(kz9::ProceduralFog, (kz9::LuaBehaviour),
+// In the class's namespace, where argument-dependent lookup finds it.
+BOOST_DESCRIBE_STRUCT(ProceduralFog, (LuaBehaviour),
                       (IsEnableFog, Hue, OverallIntensity, MaxIntensity, ViewFogIntensity, ViewFogStartY,
                        ViewFogDistance, FogIntensity, FogStartY, FogAtten))
+
+}  // namespace kz9

@@ -2,6 +2,8 @@
 // The scene's weather holder, for the weather scripts (WeatherSystemMgr): rain, ripple and snow
 // settings, the weather presets, and the scene's point-light, water-light and material receivers
 // with the loops that show one lighting state, or a blend of two, on all of them at once.
+#include <boost/describe.hpp>
+
 #include <memory>
 #include <vector>
 
@@ -53,10 +55,11 @@ protected:
     float mFadeTime = 2.f;
 };
 
-}  // namespace kz9
-
-BOOST_DESCRIBE_STRUCT(kz9::WeatherSystem, (kz9::LuaBehaviour),
+// In the class's namespace, where argument-dependent lookup finds it.
+BOOST_DESCRIBE_STRUCT(WeatherSystem, (LuaBehaviour),
                       (mMainDirectionalLight, flowTex, rainFlowSpeed, rainFlowScale, rainFlowStrength, rippleTex,
                        rippleTexWater, rippleTexRow, rippleTexColumn, rippleSpeed, rippleScale, rippleStrength, rainFX,
                        snowTex, snowTexScale, snowThickness, _isInitMainLight, _isInitSkyMat, _isInitSun,
                        IsDirLightsOn, mCurrentWeatherIndex, mWeathers))
+
+}  // namespace kz9

@@ -35,9 +35,9 @@ protected:
         GraphicsDevice::SetCurrent(gl);
         RenderStep::SubmitEveryFrame();
     }
-    Texture2D Read(const RenderTexture* from) {
-        Texture2D t(1, 1);
-        EXPECT_TRUE(gl->ReadPixels(from, t));
+    std::shared_ptr<Texture2D> Read(const RenderTexture* from) {
+        auto t = std::make_shared<Texture2D>(1, 1);
+        EXPECT_TRUE(gl->ReadPixels(from, *t));
         return t;
     }
     static void Keep(const Texture2D& t, const std::string& name) {
@@ -63,7 +63,7 @@ protected:
         return {static_cast<int>(uv.x * static_cast<float>(size)), static_cast<int>(uv.y * static_cast<float>(size))};
     }
     // A mirror at the origin reflecting `reflected`, seen by `cam`, its lists built the way the
-    // scripts do before each frame.
+    // scripts do before each frame->
     std::shared_ptr<MirrorReflection> Mirror(std::vector<std::shared_ptr<Renderer>> reflected) {
         auto mirror = MakeMirror({0, 0, 0}, 6.f);
         mirror->TextureSize = 128;
@@ -87,10 +87,10 @@ TEST_F(MirrorPixelTest, ObjectAboveAppearsMirroredAndNothingBelowThePlane) {
     mirror->AddCommandBuffer(*cam);
     Step();
     ASSERT_NE(mirror->reflectionTexture(), nullptr);
-    const Texture2D refl = Read(mirror->reflectionTexture().get());
-    Keep(refl, "mirror-reflection");
-    Keep(Read(nullptr), "mirror-frame");
-    ASSERT_EQ(refl.width(), 128);
+    const auto refl = Read(mirror->reflectionTexture().get());
+    Keep(*refl, "mirror-reflection");
+    Keep(*Read(nullptr), "mirror-frame");
+    ASSERT_EQ(refl->width(), 128);
 
     const glm::mat4 mirroredVP = ComputeMirroredView(*cam, {0, 0, 0}, {0, 1, 0}).projection *
                                  ComputeMirroredView(*cam, {0, 0, 0}, {0, 1, 0}).view;
@@ -98,24 +98,24 @@ TEST_F(MirrorPixelTest, ObjectAboveAppearsMirroredAndNothingBelowThePlane) {
     const glm::ivec2 at = Texel(cam->projectionMatrix() * cam->worldToCameraMatrix(), {0, -0.8f, 0}, 128);
     const glm::ivec2 viaMirror = Texel(mirroredVP, {0, 0.8f, 0}, 128);
     EXPECT_LE(std::abs(at.x - viaMirror.x) + std::abs(at.y - viaMirror.y), 1);
-    const Color32 hit = refl.GetPixel(at.x, at.y);
+    const Color32 hit = refl->GetPixel(at.x, at.y);
     EXPECT_GT(hit.r, 200);
     EXPECT_LT(hit.g, 40);
     EXPECT_EQ(hit.a, 255);
     // Not where the cube itself stands (the reflection is upside down, below the surface on screen).
     const glm::ivec2 direct = Texel(cam->projectionMatrix() * cam->worldToCameraMatrix(), {0, 1.6f, 0}, 128);
-    EXPECT_LT(refl.GetPixel(direct.x, direct.y).r, 40);
-    EXPECT_GT(Count(refl, {255, 0, 0, 255}), 100);
-    EXPECT_EQ(Count(refl, {0, 255, 0, 255}), 0) << "the object below the mirror is cut by the near plane";
+    EXPECT_LT(refl->GetPixel(direct.x, direct.y).r, 40);
+    EXPECT_GT(Count(*refl, {255, 0, 0, 255}), 100);
+    EXPECT_EQ(Count(*refl, {0, 255, 0, 255}), 0) << "the object below the mirror is cut by the near plane";
     // Empty texels stay transparent black.
-    EXPECT_EQ(refl.GetPixel(0, 127).a, 0);
+    EXPECT_EQ(refl->GetPixel(0, 127).a, 0);
 
     // The water shows the reflection where the mirrored cube lies in the frame, its own colour elsewhere.
-    const Texture2D frame = Read(nullptr);
-    const Color32 onWater = frame.GetPixel(at.x, at.y);
+    const auto frame = Read(nullptr);
+    const Color32 onWater = frame->GetPixel(at.x, at.y);
     EXPECT_GT(onWater.r, 150);
     const glm::ivec2 plainWater = Texel(cam->projectionMatrix() * cam->worldToCameraMatrix(), {2.2f, 0, -1.5f}, 128);
-    const Color32 water = frame.GetPixel(plainWater.x, plainWater.y);
+    const Color32 water = frame->GetPixel(plainWater.x, plainWater.y);
     EXPECT_NEAR(water.r, 26, 6);
     EXPECT_NEAR(water.b, 89, 6);
 }
@@ -127,13 +127,13 @@ TEST_F(MirrorPixelTest, OnlyTheListedRenderersAreReflected) {
     auto mirror = Mirror({listed->GetComponent<Renderer>()});
     mirror->AddCommandBuffer(*cam);
     Step();
-    const Texture2D refl = Read(mirror->reflectionTexture().get());
-    Keep(refl, "mirror-listed-only");
-    EXPECT_GT(Count(refl, {255, 0, 0, 255}), 50);
-    EXPECT_EQ(Count(refl, {0, 0, 255, 255}), 0);
+    const auto refl = Read(mirror->reflectionTexture().get());
+    Keep(*refl, "mirror-listed-only");
+    EXPECT_GT(Count(*refl, {255, 0, 0, 255}), 50);
+    EXPECT_EQ(Count(*refl, {0, 0, 255, 255}), 0);
     // Both are on the frame itself.
-    const Texture2D frame = Read(nullptr);
-    EXPECT_GT(Count(frame, {0, 0, 255, 255}), 50);
+    const auto frame = Read(nullptr);
+    EXPECT_GT(Count(*frame, {0, 0, 255, 255}), 50);
 }
 
 TEST_F(MirrorPixelTest, TwoCamerasEachSeeTheirOwnReflection) {
@@ -148,11 +148,11 @@ TEST_F(MirrorPixelTest, TwoCamerasEachSeeTheirOwnReflection) {
     mirror->AddCommandBuffer(*right);
     Step();
     for (auto cam : {left, right}) {
-        const Texture2D seen = Read(cam->targetTexture.get());
-        Keep(seen, "mirror-camera-" + cam->gameObject().name());
+        const auto seen = Read(cam->targetTexture.get());
+        Keep(*seen, "mirror-camera-" + cam->gameObject().name());
         const glm::ivec2 at = Texel(cam->projectionMatrix() * cam->worldToCameraMatrix(), {0, -0.8f, 0}, 128);
-        EXPECT_GT(seen.GetPixel(at.x, at.y).r, 150) << cam->gameObject().name();
-        EXPECT_LT(seen.GetPixel(at.x, at.y).g, 60) << cam->gameObject().name();
+        EXPECT_GT(seen->GetPixel(at.x, at.y).r, 150) << cam->gameObject().name();
+        EXPECT_LT(seen->GetPixel(at.x, at.y).g, 60) << cam->gameObject().name();
     }
 }
 
@@ -172,9 +172,9 @@ TEST_F(MirrorPixelTest, TeardownReleasesTheTextureAndTheLists) {
     for (int i = 0; i < 5; ++i) Step();  // the pool frees what nobody took again
     EXPECT_EQ(RenderTexture::pooledCount(), 0);
     EXPECT_EQ(gl->LiveCount(GpuKind::RenderTexture), targetsBefore);
-    const Texture2D frame = Read(nullptr);
+    const auto frame = Read(nullptr);
     const glm::ivec2 at = Texel(cam->projectionMatrix() * cam->worldToCameraMatrix(), {0, -0.8f, 0}, 128);
-    EXPECT_LT(frame.GetPixel(at.x, at.y).r, 30) << "black on the water";
+    EXPECT_LT(frame->GetPixel(at.x, at.y).r, 30) << "black on the water";
 }
 
 }  // namespace

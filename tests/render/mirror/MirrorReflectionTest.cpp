@@ -256,9 +256,9 @@ TEST_F(MirrorReflectionTest, ListOrderAndCullingAgainstTheMirroredView) {
     ASSERT_NE(clear, nullptr);
     EXPECT_TRUE(clear->depth && clear->color);
     EXPECT_EQ(clear->background, Color(0, 0, 0, 0));
-    EXPECT_TRUE(std::get<CB::SetInvertCulling>(cmds[3]).invert);
+    EXPECT_TRUE(std::get<CB::InvertCulling>(cmds[3]).invert);
     EXPECT_EQ(std::get<CB::SetKeyword>(cmds[4]).keyword, "LIGHTMAP_ON");
-    EXPECT_FALSE(std::get<CB::SetInvertCulling>(cmds[cmds.size() - 2]).invert);
+    EXPECT_FALSE(std::get<CB::InvertCulling>(cmds[cmds.size() - 2]).invert);
     EXPECT_TRUE(std::get<CB::SetKeyword>(cmds.back()).restore);
 }
 
