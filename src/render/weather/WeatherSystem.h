@@ -5,6 +5,7 @@
 #include <boost/describe.hpp>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "render/weather/WeatherModel.h"
@@ -40,7 +41,8 @@ public:
     bool _isInitMainLight = false;
     bool _isInitSkyMat = false;
     bool _isInitSun = false;
-    std::vector<bool> IsDirLightsOn;
+    // On/off per directional light, for the scripts (optional: the host lists hold no plain bool).
+    std::vector<std::optional<bool>> IsDirLightsOn;
     int mCurrentWeatherIndex = 0;
     std::vector<WeatherModel> mWeathers{WeatherModel{}};
 
