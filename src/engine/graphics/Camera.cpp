@@ -49,8 +49,38 @@ std::vector<Camera*> Camera::AllCameras() {
 Camera* Camera::current() { return currentCamera; }
 void Camera::set_current(Camera* camera) { currentCamera = camera; }
 
-int Camera::pixelWidth() const { return targetTexture ? targetTexture->width() : Device::Profile().screenWidth; }
-int Camera::pixelHeight() const { return targetTexture ? targetTexture->height() : Device::Profile().screenHeight; }
+void Camera::SetTargetBuffers(std::vector<std::shared_ptr<RenderTexture>> colors, std::shared_ptr<RenderTexture> depth) {
+    colors.erase(std::remove(colors.begin(), colors.end(), nullptr), colors.end());
+    colorBuffers_ = std::move(colors);
+    depthBuffer_ = std::move(depth);
+    targetTexture = nullptr;
+}
+
+void Camera::ClearTargetBuffers() {
+    colorBuffers_.clear();
+    depthBuffer_ = nullptr;
+    targetTexture = nullptr;
+}
+
+std::shared_ptr<RenderTexture> Camera::mainTarget() const {
+    if (targetTexture) return targetTexture;
+    return colorBuffers_.empty() ? depthBuffer_ : colorBuffers_.front();
+}
+
+// What mainTarget names, without taking a reference (point conversions ask for the size each call).
+const RenderTexture* Camera::sizeTarget() const {
+    if (targetTexture) return targetTexture.get();
+    return colorBuffers_.empty() ? depthBuffer_.get() : colorBuffers_.front().get();
+}
+
+int Camera::pixelWidth() const {
+    const RenderTexture* t = sizeTarget();
+    return t ? t->width() : Device::Profile().screenWidth;
+}
+int Camera::pixelHeight() const {
+    const RenderTexture* t = sizeTarget();
+    return t ? t->height() : Device::Profile().screenHeight;
+}
 float Camera::aspect() const {
     const int h = pixelHeight();
     return h > 0 ? static_cast<float>(pixelWidth()) / static_cast<float>(h) : 1.f;
@@ -71,7 +101,7 @@ glm::mat4 Camera::projectionMatrix() const {
 
 glm::mat4 Camera::gpuProjectionMatrix() const {
     auto* d = GraphicsDevice::Current();
-    return d ? d->GpuProjection(projectionMatrix(), targetTexture != nullptr) : projectionMatrix();
+    return d ? d->GpuProjection(projectionMatrix(), drawsIntoTexture()) : projectionMatrix();
 }
 
 void Camera::AddCommandBuffer(CameraEvent at, std::shared_ptr<CommandBuffer> list) {

@@ -43,6 +43,17 @@ public:
     Color backgroundColor{0.19f, 0.30f, 0.47f, 0.f};
     std::shared_ptr<RenderTexture> targetTexture;
 
+    // Draws into several colour buffers and one depth buffer at once (in place of targetTexture,
+    // which it clears); ClearTargetBuffers goes back to the screen's buffers.
+    void SetTargetBuffers(std::vector<std::shared_ptr<RenderTexture>> colors, std::shared_ptr<RenderTexture> depth);
+    void ClearTargetBuffers();
+    const std::vector<std::shared_ptr<RenderTexture>>& targetColorBuffers() const { return colorBuffers_; }
+    const std::shared_ptr<RenderTexture>& targetDepthBuffer() const { return depthBuffer_; }
+    // Draws into a texture of its own (a target texture or target buffers), not the frame.
+    bool drawsIntoTexture() const { return targetTexture || !colorBuffers_.empty() || depthBuffer_; }
+    // What a command list's "camera target" means: the target texture, else the first colour buffer.
+    std::shared_ptr<RenderTexture> mainTarget() const;
+
     // The size drawn into: the target texture's, else the frame's (the device profile's screen).
     int pixelWidth() const;
     int pixelHeight() const;
@@ -74,11 +85,14 @@ public:
     static void set_current(Camera* camera);  // the render step
 
 private:
+    const RenderTexture* sizeTarget() const;
     // Half the view height at depth 1: tan(fov / 2), worked out again only when the field changes
     // (the point conversions run many times a frame from scripts).
     float HalfHeightAtUnitDepth() const;
 
     std::map<CameraEvent, std::vector<std::shared_ptr<CommandBuffer>>> lists_;
+    std::vector<std::shared_ptr<RenderTexture>> colorBuffers_;
+    std::shared_ptr<RenderTexture> depthBuffer_;
     mutable float tanHalfFovFor_ = -1.f;
     mutable float tanHalfFov_ = 0.f;
 };

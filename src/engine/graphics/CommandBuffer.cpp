@@ -1,5 +1,6 @@
 #include "engine/graphics/CommandBuffer.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include <glm/matrix.hpp>
@@ -59,6 +60,11 @@ void CommandBuffer::DrawRenderer(const std::shared_ptr<Renderer>& renderer, std:
     if (IsNil(renderer) || !material) return;
     commands_.push_back(DrawRendererCommand{renderer, std::move(material), subMesh, pass});
 }
+void CommandBuffer::SetRenderTarget(std::vector<std::shared_ptr<RenderTexture>> colors,
+                                    std::shared_ptr<RenderTexture> depth) {
+    colors.erase(std::remove(colors.begin(), colors.end(), nullptr), colors.end());
+    commands_.push_back(SetTargets{std::move(colors), std::move(depth)});
+}
 void CommandBuffer::ClearRenderTarget(bool depth, bool color, const Color& background) {
     commands_.push_back(ClearTarget{depth, color, background});
 }
@@ -66,14 +72,14 @@ void CommandBuffer::BlitTexture(std::shared_ptr<Texture> source, std::shared_ptr
                                 std::shared_ptr<Material> material, int pass) {
     commands_.push_back(Blit{std::move(source), std::move(target), std::move(material), pass});
 }
-void CommandBuffer::SetGlobalFloat(const std::string& n, float v) { commands_.push_back(SetGlobal{PropertyToID(n), v}); }
-void CommandBuffer::SetGlobalVector(const std::string& n, const glm::vec4& v) {
+void CommandBuffer::SetGlobalFloat(std::string_view n, float v) { commands_.push_back(SetGlobal{PropertyToID(n), v}); }
+void CommandBuffer::SetGlobalVector(std::string_view n, const glm::vec4& v) {
     commands_.push_back(SetGlobal{PropertyToID(n), v});
 }
-void CommandBuffer::SetGlobalMatrix(const std::string& n, const glm::mat4& m) {
+void CommandBuffer::SetGlobalMatrix(std::string_view n, const glm::mat4& m) {
     commands_.push_back(SetGlobal{PropertyToID(n), m});
 }
-void CommandBuffer::SetGlobalTexture(const std::string& n, std::shared_ptr<Texture> t) {
+void CommandBuffer::SetGlobalTexture(std::string_view n, std::shared_ptr<Texture> t) {
     commands_.push_back(SetGlobal{PropertyToID(n), std::move(t)});
 }
 
@@ -121,7 +127,6 @@ void CommandBuffer::Execute(GraphicsDevice* device, const std::shared_ptr<Render
             device->Draw(call);
             continue;
         }
-        if (!device) continue;
         if (auto* d = std::get_if<Draw>(&c)) {
             DrawCall call;
             call.mesh = d->mesh.get();
@@ -136,6 +141,11 @@ void CommandBuffer::Execute(GraphicsDevice* device, const std::shared_ptr<Render
             device->Draw(call);
         } else if (auto* t = std::get_if<SetTarget>(&c)) {
             device->SetRenderTarget(t->target ? t->target.get() : cameraTarget.get());
+        } else if (auto* ts = std::get_if<SetTargets>(&c)) {
+            std::vector<const RenderTexture*> colors;
+            colors.reserve(ts->colors.size());
+            for (const auto& t : ts->colors) colors.push_back(t.get());
+            device->SetRenderTargets(colors, ts->depth.get());
         } else if (auto* cl = std::get_if<ClearTarget>(&c)) {
             device->Clear(cl->color, cl->depth, cl->background);
         } else if (auto* b = std::get_if<Blit>(&c)) {

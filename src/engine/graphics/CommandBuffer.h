@@ -47,6 +47,10 @@ public:
         RenderBufferLoadAction load = RenderBufferLoadAction::Load;
         RenderBufferStoreAction store = RenderBufferStoreAction::Store;
     };
+    struct SetTargets {
+        std::vector<std::shared_ptr<RenderTexture>> colors;
+        std::shared_ptr<RenderTexture> depth;
+    };
     struct ClearTarget { bool depth; bool color; Color background; };
     struct Blit {
         std::shared_ptr<Texture> source;         // null: the camera's target as it stands
@@ -72,8 +76,8 @@ public:
     // The view and projection later draws use (the camera's own are set again when it draws next).
     struct SetViewProjection { glm::mat4 view; glm::mat4 projection; };
     struct InvertCulling { bool invert; };
-    using Command = std::variant<Draw, SetTarget, ClearTarget, Blit, SetGlobal, SetKeyword, DrawRendererCommand,
-                                 SetViewProjection, InvertCulling>;
+    using Command = std::variant<Draw, SetTarget, ClearTarget, Blit, SetGlobal, SetKeyword, SetTargets,
+                                 DrawRendererCommand, SetViewProjection, InvertCulling>;
 
     std::string name;
 
@@ -90,6 +94,8 @@ public:
     void SetRenderTarget(std::shared_ptr<RenderTexture> target);
     void SetRenderTarget(std::shared_ptr<RenderTexture> target, RenderBufferLoadAction load,
                          RenderBufferStoreAction store);
+    // Several colour targets and one depth target; absent colour entries are left out.
+    void SetRenderTarget(std::vector<std::shared_ptr<RenderTexture>> colors, std::shared_ptr<RenderTexture> depth);
     void DrawRenderer(const std::shared_ptr<Renderer>& renderer, std::shared_ptr<Material> material, int subMesh = 0,
                       int pass = 0);
     void SetViewProjectionMatrices(const glm::mat4& view, const glm::mat4& projection) {
@@ -100,10 +106,10 @@ public:
     void ClearRenderTarget(bool depth, bool color, const Color& background);
     void BlitTexture(std::shared_ptr<Texture> source, std::shared_ptr<RenderTexture> target,
                      std::shared_ptr<Material> material = nullptr, int pass = 0);
-    void SetGlobalFloat(const std::string& name, float v);
-    void SetGlobalVector(const std::string& name, const glm::vec4& v);
-    void SetGlobalMatrix(const std::string& name, const glm::mat4& m);
-    void SetGlobalTexture(const std::string& name, std::shared_ptr<Texture> t);
+    void SetGlobalFloat(std::string_view name, float v);
+    void SetGlobalVector(std::string_view name, const glm::vec4& v);
+    void SetGlobalMatrix(std::string_view name, const glm::mat4& m);
+    void SetGlobalTexture(std::string_view name, std::shared_ptr<Texture> t);
     void EnableShaderKeyword(const std::string& k) { commands_.push_back(SetKeyword{k, true}); }
     void DisableShaderKeyword(const std::string& k) { commands_.push_back(SetKeyword{k, false}); }
     // Puts the global keyword back as it was before this list last enabled or disabled it.

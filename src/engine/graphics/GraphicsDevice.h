@@ -55,6 +55,11 @@ public:
     int frameHeight() const { return frameHeight_; }
 
     virtual void SetRenderTarget(const RenderTexture* target) = 0;  // null: the frame target
+    // Several colour targets at once (fragment outputs 0, 1, ... in order) and the depth buffer of
+    // `depth` (none when null or without one). Backends without them draw into the first colour.
+    virtual void SetRenderTargets(std::span<const RenderTexture* const> colors, const RenderTexture* depth) {
+        SetRenderTarget(colors.empty() ? depth : colors[0]);
+    }
     virtual void Clear(bool color, bool depth, const Color& c) = 0;
     // Front faces wind the other way (mirrored views); the render step ends each camera with false.
     virtual void SetInvertCulling(bool invert) { invertCulling_ = invert; }

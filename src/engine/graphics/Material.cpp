@@ -42,34 +42,38 @@ void Material::set_shader(const std::shared_ptr<Shader>& s) {
     ++keywordsVersion_;  // devices pick the variant again
 }
 
-float Material::GetFloat(const std::string& n) const {
-    auto* v = values_.Get<float>(PropertyToID(n));
+float Material::GetFloatById(int id) const {
+    auto* v = values_.Get<float>(id);
     return v ? *v : 0.f;
 }
-glm::vec4 Material::GetVector(const std::string& n) const {
-    auto* v = values_.Get<glm::vec4>(PropertyToID(n));
+glm::vec4 Material::GetVectorById(int id) const {
+    auto* v = values_.Get<glm::vec4>(id);
     return v ? *v : glm::vec4(0);
 }
-Color Material::GetColor(const std::string& n) const {
-    auto* v = values_.Get<glm::vec4>(PropertyToID(n));
+Color Material::GetColorById(int id) const {
+    auto* v = values_.Get<glm::vec4>(id);
     return v ? Color(v->x, v->y, v->z, v->w) : Color::clear();
 }
-glm::mat4 Material::GetMatrix(const std::string& n) const {
-    auto* v = values_.Get<glm::mat4>(PropertyToID(n));
+glm::mat4 Material::GetMatrixById(int id) const {
+    auto* v = values_.Get<glm::mat4>(id);
     return v ? *v : glm::mat4(1);
 }
-std::shared_ptr<Texture> Material::GetTexture(const std::string& n) const {
-    auto* v = values_.Get<std::shared_ptr<Texture>>(PropertyToID(n));
+std::shared_ptr<Texture> Material::GetTextureById(int id) const {
+    auto* v = values_.Get<std::shared_ptr<Texture>>(id);
     return v ? *v : nullptr;
 }
 
-float MaterialPropertyBlock::GetFloat(const std::string& n) const {
-    auto* v = values_.Get<float>(PropertyToID(n));
+float MaterialPropertyBlock::GetFloatById(int id) const {
+    auto* v = values_.Get<float>(id);
     return v ? *v : 0.f;
 }
-glm::vec4 MaterialPropertyBlock::GetVector(const std::string& n) const {
-    auto* v = values_.Get<glm::vec4>(PropertyToID(n));
+glm::vec4 MaterialPropertyBlock::GetVectorById(int id) const {
+    auto* v = values_.Get<glm::vec4>(id);
     return v ? *v : glm::vec4(0);
+}
+Color MaterialPropertyBlock::GetColorById(int id) const {
+    auto* v = values_.Get<glm::vec4>(id);
+    return v ? Color(v->x, v->y, v->z, v->w) : Color::clear();
 }
 
 }  // namespace kz9::engine

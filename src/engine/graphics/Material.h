@@ -1,12 +1,13 @@
 #pragma once
 // A material: a shader (by name), the properties that shader declares, property values by interned
-// id, keywords and a draw order. Values can be set for any name; HasProperty answers only for
-// declared ones, as shaders do.
+// id (the setters by name look the id up; the ById forms take it), keywords and a draw order.
+// Values can be set for any name; HasProperty answers only for declared ones, as shaders do.
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <glm/mat4x4.hpp>
@@ -38,20 +39,26 @@ public:
     bool HasProperty(const std::string& name) const { return declared_.count(name) > 0; }
     void DeclareProperty(const std::string& name) { declared_.insert(name); }
 
-    void SetFloat(const std::string& name, float v) { SetFloatById(PropertyToID(name), v); }
+    void SetFloat(std::string_view name, float v) { SetFloatById(PropertyToID(name), v); }
     void SetFloatById(int id, float v) { values_.Set(id, v); }
-    float GetFloat(const std::string& name) const;
-    void SetVector(const std::string& name, const glm::vec4& v) { SetVectorById(PropertyToID(name), v); }
+    float GetFloat(std::string_view name) const { return GetFloatById(PropertyToID(name)); }
+    float GetFloatById(int id) const;
+    void SetVector(std::string_view name, const glm::vec4& v) { SetVectorById(PropertyToID(name), v); }
     void SetVectorById(int id, const glm::vec4& v) { values_.Set(id, v); }
-    glm::vec4 GetVector(const std::string& name) const;
-    void SetColor(const std::string& name, const Color& c) { SetVector(name, glm::vec4(c.r, c.g, c.b, c.a)); }
+    glm::vec4 GetVector(std::string_view name) const { return GetVectorById(PropertyToID(name)); }
+    glm::vec4 GetVectorById(int id) const;
+    void SetColor(std::string_view name, const Color& c) { SetColorById(PropertyToID(name), c); }
     void SetColorById(int id, const Color& c) { SetVectorById(id, glm::vec4(c.r, c.g, c.b, c.a)); }
-    Color GetColor(const std::string& name) const;
-    void SetMatrix(const std::string& name, const glm::mat4& m) { values_.Set(PropertyToID(name), m); }
-    glm::mat4 GetMatrix(const std::string& name) const;
-    void SetTexture(const std::string& name, std::shared_ptr<Texture> t) { SetTextureById(PropertyToID(name), std::move(t)); }
+    Color GetColor(std::string_view name) const { return GetColorById(PropertyToID(name)); }
+    Color GetColorById(int id) const;
+    void SetMatrix(std::string_view name, const glm::mat4& m) { SetMatrixById(PropertyToID(name), m); }
+    void SetMatrixById(int id, const glm::mat4& m) { values_.Set(id, m); }
+    glm::mat4 GetMatrix(std::string_view name) const { return GetMatrixById(PropertyToID(name)); }
+    glm::mat4 GetMatrixById(int id) const;
+    void SetTexture(std::string_view name, std::shared_ptr<Texture> t) { SetTextureById(PropertyToID(name), std::move(t)); }
     void SetTextureById(int id, std::shared_ptr<Texture> t) { values_.Set(id, std::move(t)); }
-    std::shared_ptr<Texture> GetTexture(const std::string& name) const;
+    std::shared_ptr<Texture> GetTexture(std::string_view name) const { return GetTextureById(PropertyToID(name)); }
+    std::shared_ptr<Texture> GetTextureById(int id) const;
     const PropertySheet& properties() const { return values_; }
 
     void EnableKeyword(const std::string& k) { keywords_.insert(k); ++keywordsVersion_; }
@@ -81,21 +88,32 @@ private:
     mutable VariantCache variantCache_;
 };
 
-// Per-draw property values, laid over the material's for one renderer or one recorded draw.
+// Per-draw property values, laid over the material's for one renderer or one recorded draw. The
+// setters by name intern the name (a lookup, no allocation once known) and set by id; code that
+// sets the same properties every frame keeps the ids (PropertyToID) and uses the ById forms.
 class MaterialPropertyBlock {
 public:
-    void SetFloat(const std::string& name, float v) { values_.Set(PropertyToID(name), v); }
+    void SetFloat(std::string_view name, float v) { SetFloatById(PropertyToID(name), v); }
     void SetFloatById(int id, float v) { values_.Set(id, v); }
-    void SetVector(const std::string& name, const glm::vec4& v) { values_.Set(PropertyToID(name), v); }
+    void SetVector(std::string_view name, const glm::vec4& v) { SetVectorById(PropertyToID(name), v); }
     void SetVectorById(int id, const glm::vec4& v) { values_.Set(id, v); }
-    void SetColor(const std::string& name, const Color& c) { SetVector(name, glm::vec4(c.r, c.g, c.b, c.a)); }
-    void SetMatrix(const std::string& name, const glm::mat4& m) { values_.Set(PropertyToID(name), m); }
-    void SetTexture(const std::string& name, std::shared_ptr<Texture> t) { values_.Set(PropertyToID(name), std::move(t)); }
-    void SetBuffer(const std::string& name, std::shared_ptr<GraphicsBuffer> b) { values_.Set(PropertyToID(name), std::move(b)); }
-    float GetFloat(const std::string& name) const;
-    glm::vec4 GetVector(const std::string& name) const;
+    void SetColor(std::string_view name, const Color& c) { SetColorById(PropertyToID(name), c); }
+    void SetColorById(int id, const Color& c) { values_.Set(id, glm::vec4(c.r, c.g, c.b, c.a)); }
+    void SetMatrix(std::string_view name, const glm::mat4& m) { SetMatrixById(PropertyToID(name), m); }
+    void SetMatrixById(int id, const glm::mat4& m) { values_.Set(id, m); }
+    void SetTexture(std::string_view name, std::shared_ptr<Texture> t) { SetTextureById(PropertyToID(name), std::move(t)); }
+    void SetTextureById(int id, std::shared_ptr<Texture> t) { values_.Set(id, std::move(t)); }
+    void SetBuffer(std::string_view name, std::shared_ptr<GraphicsBuffer> b) { SetBufferById(PropertyToID(name), std::move(b)); }
+    void SetBufferById(int id, std::shared_ptr<GraphicsBuffer> b) { values_.Set(id, std::move(b)); }
+    float GetFloat(std::string_view name) const { return GetFloatById(PropertyToID(name)); }
+    float GetFloatById(int id) const;
+    glm::vec4 GetVector(std::string_view name) const { return GetVectorById(PropertyToID(name)); }
+    glm::vec4 GetVectorById(int id) const;
+    Color GetColor(std::string_view name) const { return GetColorById(PropertyToID(name)); }
+    Color GetColorById(int id) const;
+    bool HasProperty(std::string_view name) const { return values_.Has(PropertyToID(name)); }
     bool isEmpty() const { return values_.empty(); }
-    void Clear() { values_.Clear(); }
+    void Clear() { values_.Clear(); }  // keeps its storage: a set refilled every frame allocates once
     const PropertySheet& properties() const { return values_; }
 
 private:

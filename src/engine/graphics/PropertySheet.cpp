@@ -8,8 +8,13 @@
 namespace kz9::engine {
 
 namespace {
+// Looked up by string_view, so a name that is already known costs a hash and no allocation.
+struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+};
 struct Names {
-    std::unordered_map<std::string, int> ids;
+    std::unordered_map<std::string, int, NameHash, std::equal_to<>> ids;
     std::deque<std::string> names;  // stable references
 };
 Names& Table() {
@@ -20,11 +25,10 @@ Names& Table() {
 
 int PropertyToID(std::string_view name) {
     auto& t = Table();
-    std::string key(name);
-    if (auto it = t.ids.find(key); it != t.ids.end()) return it->second;
+    if (auto it = t.ids.find(name); it != t.ids.end()) return it->second;
     const int id = static_cast<int>(t.names.size());
-    t.names.push_back(key);
-    t.ids.emplace(std::move(key), id);
+    t.names.emplace_back(name);
+    t.ids.emplace(std::string(name), id);
     return id;
 }
 

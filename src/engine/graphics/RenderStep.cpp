@@ -32,6 +32,9 @@ struct State {
     int nextToken = 1;
     RenderStep::Stats stats;
     std::function<void(GraphicsDevice&)> ui;
+    // Per-frame lists, kept so that their storage is reused.
+    std::vector<Renderer*> renderers;
+    std::vector<char> wasVisible;
 };
 State& S() {
     static State s;
@@ -79,23 +82,59 @@ void DrawRenderer(GraphicsDevice& device, Renderer& r) {
 void RunLists(GraphicsDevice* device, const Camera& cam, CameraEvent at) {
     // Copy: a list may be detached while the camera runs it.
     auto lists = cam.GetCommandBuffers(at);
-    for (auto& l : lists) l->Execute(device, cam.targetTexture);
+    const std::shared_ptr<RenderTexture> target = cam.mainTarget();
+    for (auto& l : lists) l->Execute(device, target);
+}
+
+// The camera's target texture, or its colour and depth buffers when it has them.
+void BindCameraTarget(GraphicsDevice& device, const Camera& cam) {
+    const auto& colors = cam.targetColorBuffers();
+    if (colors.empty() && !cam.targetDepthBuffer()) {
+        device.SetRenderTarget(cam.targetTexture.get());
+        return;
+    }
+    const RenderTexture* list[8] = {};
+    const std::size_t n = std::min<std::size_t>(colors.size(), 8);
+    for (std::size_t i = 0; i < n; ++i) list[i] = colors[i].get();
+    device.SetRenderTargets(std::span<const RenderTexture* const>(list, n), cam.targetDepthBuffer().get());
 }
 
 void SetCameraGlobals(const Camera& cam, GraphicsDevice& device) {
+    static const int kV = PropertyToID("kz9_MatrixV"), kP = PropertyToID("kz9_MatrixP"),
+                     kVP = PropertyToID("kz9_MatrixVP"), kEye = PropertyToID("kz9_CameraPosition"),
+                     kLightDir = PropertyToID("kz9_LightDirection"), kLightColor = PropertyToID("kz9_LightColor");
     const glm::mat4 view = cam.worldToCameraMatrix();
-    const glm::mat4 proj = device.GpuProjection(cam.projectionMatrix(), cam.targetTexture != nullptr);
-    Shader::SetGlobalMatrix("kz9_MatrixV", view);
-    Shader::SetGlobalMatrix("kz9_MatrixP", proj);
-    Shader::SetGlobalMatrix("kz9_MatrixVP", proj * view);
-    Shader::SetGlobalVector("kz9_CameraPosition", glm::vec4(cam.transform().position(), 1));
+    const glm::mat4 proj = device.GpuProjection(cam.projectionMatrix(), cam.drawsIntoTexture());
+    Shader::SetGlobalMatrixById(kV, view);
+    Shader::SetGlobalMatrixById(kP, proj);
+    Shader::SetGlobalMatrixById(kVP, proj * view);
+    Shader::SetGlobalVectorById(kEye, glm::vec4(cam.transform().position(), 1));
     if (Light* l = Light::MainDirectional()) {
         glm::vec3 towards = -l->transform().forward();
-        Shader::SetGlobalVector("kz9_LightDirection", glm::vec4(glm::normalize(towards), 0));
-        Shader::SetGlobalColor("kz9_LightColor", l->color * l->intensity);
+        Shader::SetGlobalVectorById(kLightDir, glm::vec4(glm::normalize(towards), 0));
+        Shader::SetGlobalColorById(kLightColor, l->color * l->intensity);
     } else {
-        Shader::SetGlobalVector("kz9_LightDirection", glm::vec4(0, 0, 1, 0));
-        Shader::SetGlobalColor("kz9_LightColor", Color::black());
+        Shader::SetGlobalVectorById(kLightDir, glm::vec4(0, 0, 1, 0));
+        Shader::SetGlobalColorById(kLightColor, Color::black());
+    }
+}
+
+// OnBecameVisible / OnBecameInvisible for the objects whose renderer changed between frames.
+void CallVisibilityChanges(const std::vector<Renderer*>& renderers, const std::vector<char>& before) {
+    for (std::size_t i = 0; i < renderers.size(); ++i) {
+        Renderer* r = renderers[i];
+        const bool now = r->isVisible();
+        if (r->IsDestroyed() || now == static_cast<bool>(before[i])) continue;
+        auto components = r->gameObject().components();
+        for (auto& c : components) {
+            if (!c->IsBehaviour() || !c->isActiveAndEnabled()) continue;
+            try {
+                now ? c->OnBecameVisible() : c->OnBecameInvisible();
+            } catch (const std::exception& e) {
+                if (auto* p = Player::CurrentOrNull()) p->ReportException(e, now ? "OnBecameVisible" : "OnBecameInvisible");
+                else throw;
+            }
+        }
     }
 }
 
@@ -127,7 +166,7 @@ void RenderCamera(Camera& cam, GraphicsDevice* device, const std::vector<Rendere
             RunLists(nullptr, cam, at);
         return;
     }
-    device->SetRenderTarget(cam.targetTexture.get());
+    BindCameraTarget(*device, cam);
     SetCameraGlobals(cam, *device);
     switch (cam.clearFlags) {
         case CameraClearFlags::Skybox:
@@ -146,7 +185,7 @@ void RenderCamera(Camera& cam, GraphicsDevice* device, const std::vector<Rendere
         if (!it->renderer->IsDestroyed()) DrawRenderer(*device, *it->renderer);
     RunLists(device, cam, CameraEvent::BeforeSkybox);
     RunLists(device, cam, CameraEvent::BeforeForwardAlpha);
-    device->SetRenderTarget(cam.targetTexture.get());
+    BindCameraTarget(*device, cam);
     // A list may have drawn another view (a mirror's): the camera's own comes back for what follows.
     device->SetInvertCulling(false);
     SetCameraGlobals(cam, *device);
@@ -187,8 +226,17 @@ void RenderStep::Render(bool submit, std::int64_t frame) {
     s.stats = {};
     GraphicsDevice* device = submit ? GraphicsDevice::Current() : nullptr;
     s.stats.submitted = device != nullptr;
-    auto renderers = Renderer::AllRenderers();
-    for (Renderer* r : renderers) r->MarkVisible(false);
+    // Copies of the kept lists (swapped back below): a before-render call may render again.
+    std::vector<Renderer*> renderers;
+    std::vector<char> wasVisible;
+    renderers.swap(s.renderers);
+    wasVisible.swap(s.wasVisible);
+    Renderer::CollectRenderers(renderers);
+    wasVisible.assign(renderers.size(), 0);
+    for (std::size_t i = 0; i < renderers.size(); ++i) {
+        wasVisible[i] = renderers[i]->isVisible();
+        renderers[i]->MarkVisible(false);
+    }
     auto cameras = Camera::AllCameras();
     s.stats.cameras = static_cast<int>(cameras.size());
     if (device) {
@@ -215,6 +263,9 @@ void RenderStep::Render(bool submit, std::int64_t frame) {
         for (auto& [t, h] : hooks) h(*device, frame);
         device->EndFrame();
     }
+    CallVisibilityChanges(renderers, wasVisible);
+    s.renderers.swap(renderers);
+    s.wasVisible.swap(wasVisible);
     RenderTexture::AgePool();
 }
 

@@ -4,7 +4,9 @@
 // components of each object it will draw, then, when the frame is submitted, clears, draws opaque
 // objects, runs its command lists at their points and draws transparent objects:
 //   opaque, BeforeSkybox, BeforeForwardAlpha, transparent, BeforeImageEffects, AfterEverything.
-// Overlays (the UI canvases) follow the cameras, then the frame-done hooks (capture). A frame is
+// Overlays (the UI canvases) follow the cameras, then the frame-done hooks (capture). Last, the
+// objects whose renderer became visible to some camera, or stopped being, get OnBecameVisible or
+// OnBecameInvisible. A frame is
 // submitted only when a device is current and the submit policy asks for it (a window, a capture);
 // otherwise the culling and before-render calls still run, so scripts see the same frames.
 #include <cstdint>

@@ -29,10 +29,15 @@ void Renderer::OnDisable() { Drop(this); }
 
 std::vector<Renderer*> Renderer::AllRenderers() {
     std::vector<Renderer*> out;
+    CollectRenderers(out);
+    return out;
+}
+
+void Renderer::CollectRenderers(std::vector<Renderer*>& out) {
+    out.clear();
     out.reserve(Enabled().size());
     for (Renderer* r : Enabled())
         if (!r->forceRenderingOff && r->isActiveAndEnabled()) out.push_back(r);
-    return out;
 }
 
 std::shared_ptr<Mesh> MeshRenderer::drawnMesh() const {

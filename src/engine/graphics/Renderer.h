@@ -36,7 +36,11 @@ public:
     void SetPropertyBlock(const MaterialPropertyBlock& block) { block_ = block; }
     void ClearPropertyBlock() { block_.reset(); }
     // Copies the renderer's set into `out` (empties it when there is none).
-    void GetPropertyBlock(MaterialPropertyBlock& out) const { out = block_ ? *block_ : MaterialPropertyBlock{}; }
+    // Copies into `out`'s own storage, so a set read back every frame does not allocate.
+    void GetPropertyBlock(MaterialPropertyBlock& out) const {
+        if (block_) out = *block_;
+        else out.Clear();
+    }
     bool HasPropertyBlock() const { return block_.has_value(); }
     const MaterialPropertyBlock* propertyBlock() const { return block_ ? &*block_ : nullptr; }
 
@@ -49,6 +53,8 @@ public:
 
     // Enabled renderers of active objects, in enabling order.
     static std::vector<Renderer*> AllRenderers();
+    // The same into `out` (emptied first), reusing its storage.
+    static void CollectRenderers(std::vector<Renderer*>& out);
 
 private:
     std::optional<MaterialPropertyBlock> block_;

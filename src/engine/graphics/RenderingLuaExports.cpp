@@ -33,17 +33,35 @@ KZ9_LUA_EXPORTS(GraphicsShaders) {
         .StaticMethod("SetGlobalBuffer", &Shader::SetGlobalBuffer)
         .StaticMethod("EnableKeyword", &Shader::EnableKeyword)
         .StaticMethod("DisableKeyword", &Shader::DisableKeyword)
-        .StaticMethod("IsKeywordEnabled", &Shader::IsKeywordEnabled);
-    x.Class<MaterialPropertyBlock>("Engine.MaterialPropertyBlock")
+        .StaticMethod("IsKeywordEnabled", &Shader::IsKeywordEnabled)
+        // Each setter also takes the property's id from PropertyToID in place of its name.
+        .StaticMethod("SetGlobalFloat", &Shader::SetGlobalFloatById)
+        .StaticMethod("SetGlobalVector", &Shader::SetGlobalVectorById)
+        .StaticMethod("SetGlobalColor", &Shader::SetGlobalColorById)
+        .StaticMethod("SetGlobalMatrix", &Shader::SetGlobalMatrixById)
+        .StaticMethod("SetGlobalTexture", &Shader::SetGlobalTextureById);
+    using MPB = MaterialPropertyBlock;
+    x.Class<MPB>("Engine.MaterialPropertyBlock")
         .Ctor<>()
-        .Method("SetFloat", &MaterialPropertyBlock::SetFloat)
-        .Method("SetVector", &MaterialPropertyBlock::SetVector)
-        .Method("SetColor", &MaterialPropertyBlock::SetColor)
-        .Method("SetMatrix", &MaterialPropertyBlock::SetMatrix)
-        .Method("SetTexture", &MaterialPropertyBlock::SetTexture)
-        .Method("SetBuffer", &MaterialPropertyBlock::SetBuffer)
-        .Method("GetFloat", &MaterialPropertyBlock::GetFloat)
-        .Method("GetVector", &MaterialPropertyBlock::GetVector)
+        .Method("SetFloat", &MPB::SetFloat)
+        .Method("SetFloat", &MPB::SetFloatById)
+        .Method("SetVector", &MPB::SetVector)
+        .Method("SetVector", &MPB::SetVectorById)
+        .Method("SetColor", &MPB::SetColor)
+        .Method("SetColor", &MPB::SetColorById)
+        .Method("SetMatrix", &MPB::SetMatrix)
+        .Method("SetMatrix", &MPB::SetMatrixById)
+        .Method("SetTexture", &MPB::SetTexture)
+        .Method("SetTexture", &MPB::SetTextureById)
+        .Method("SetBuffer", &MPB::SetBuffer)
+        .Method("SetBuffer", &MPB::SetBufferById)
+        .Method("GetFloat", &MPB::GetFloat)
+        .Method("GetFloat", &MPB::GetFloatById)
+        .Method("GetVector", &MPB::GetVector)
+        .Method("GetVector", &MPB::GetVectorById)
+        .Method("GetColor", &MPB::GetColor)
+        .Method("GetColor", &MPB::GetColorById)
+        .Method("HasProperty", &MPB::HasProperty)
         .Property("isEmpty", &MaterialPropertyBlock::isEmpty)
         .Method("Clear", &MaterialPropertyBlock::Clear);
 }
@@ -58,6 +76,9 @@ KZ9_LUA_EXPORTS(GraphicsResources) {
         .StaticMethod("GetTemporary", [](int w, int h) { return RenderTexture::GetTemporary(w, h); })
         .StaticMethod("GetTemporary", [](int w, int h, int depth) { return RenderTexture::GetTemporary(w, h, depth); })
         .StaticMethod("ReleaseTemporary", &RenderTexture::ReleaseTemporary);
+    x.Class<Texture3D>("Engine.Texture3D")
+        .Base<Texture>()
+        .Property("depth", &Texture3D::depth);
     x.Enum<GraphicsBuffer::Target>("Engine.GraphicsBuffer.Target")
         .Value("Vertex", GraphicsBuffer::Target::Vertex)
         .Value("Index", GraphicsBuffer::Target::Index)
@@ -171,6 +192,10 @@ KZ9_LUA_EXPORTS(GraphicsCommands) {
             c.DrawMeshInstancedIndirect(std::move(m), subMesh, std::move(mat), pass, std::move(args), offset, &p);
         })
         .Method("SetRenderTarget", [](CB& c, std::shared_ptr<RenderTexture> t) { c.SetRenderTarget(std::move(t)); })
+        .Method("SetRenderTarget", [](CB& c, std::vector<std::shared_ptr<RenderTexture>> colors,
+                                      std::shared_ptr<RenderTexture> depth) {
+            c.SetRenderTarget(std::move(colors), std::move(depth));
+        })
         .Method("DrawRenderer", [](CB& c, const std::shared_ptr<Renderer>& r, std::shared_ptr<Material> m) {
             c.DrawRenderer(r, std::move(m));
         })

@@ -138,14 +138,14 @@ std::string Shader::StageSource(bool fragment, const std::vector<std::string>& k
     return out.str();
 }
 
-void Shader::SetGlobalFloat(const std::string& n, float v) { Globals().Set(PropertyToID(n), v); }
-void Shader::SetGlobalVector(const std::string& n, const glm::vec4& v) { Globals().Set(PropertyToID(n), v); }
-void Shader::SetGlobalColor(const std::string& n, const Color& c) {
+void Shader::SetGlobalFloat(std::string_view n, float v) { Globals().Set(PropertyToID(n), v); }
+void Shader::SetGlobalVector(std::string_view n, const glm::vec4& v) { Globals().Set(PropertyToID(n), v); }
+void Shader::SetGlobalColor(std::string_view n, const Color& c) {
     Globals().Set(PropertyToID(n), glm::vec4(c.r, c.g, c.b, c.a));
 }
-void Shader::SetGlobalMatrix(const std::string& n, const glm::mat4& m) { Globals().Set(PropertyToID(n), m); }
-void Shader::SetGlobalTexture(const std::string& n, std::shared_ptr<Texture> t) { Globals().Set(PropertyToID(n), std::move(t)); }
-void Shader::SetGlobalBuffer(const std::string& n, std::shared_ptr<GraphicsBuffer> b) {
+void Shader::SetGlobalMatrix(std::string_view n, const glm::mat4& m) { Globals().Set(PropertyToID(n), m); }
+void Shader::SetGlobalTexture(std::string_view n, std::shared_ptr<Texture> t) { Globals().Set(PropertyToID(n), std::move(t)); }
+void Shader::SetGlobalBuffer(std::string_view n, std::shared_ptr<GraphicsBuffer> b) {
     Globals().Set(PropertyToID(n), std::move(b));
 }
 void Shader::EnableKeyword(const std::string& k) {

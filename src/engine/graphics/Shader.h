@@ -58,12 +58,18 @@ public:
     std::string StageSource(bool fragment, const std::vector<std::string>& keywords, int pass = 0) const;
 
     // ---- global properties and keywords ----
-    static void SetGlobalFloat(const std::string& name, float v);
-    static void SetGlobalVector(const std::string& name, const glm::vec4& v);
-    static void SetGlobalColor(const std::string& name, const Color& c);
-    static void SetGlobalMatrix(const std::string& name, const glm::mat4& m);
-    static void SetGlobalTexture(const std::string& name, std::shared_ptr<Texture> t);
-    static void SetGlobalBuffer(const std::string& name, std::shared_ptr<GraphicsBuffer> b);
+    static void SetGlobalFloat(std::string_view name, float v);
+    static void SetGlobalVector(std::string_view name, const glm::vec4& v);
+    static void SetGlobalColor(std::string_view name, const Color& c);
+    static void SetGlobalMatrix(std::string_view name, const glm::mat4& m);
+    static void SetGlobalTexture(std::string_view name, std::shared_ptr<Texture> t);
+    static void SetGlobalBuffer(std::string_view name, std::shared_ptr<GraphicsBuffer> b);
+    // The same by property id (PropertyToID), for values set every frame.
+    static void SetGlobalFloatById(int id, float v) { Globals().Set(id, v); }
+    static void SetGlobalVectorById(int id, const glm::vec4& v) { Globals().Set(id, v); }
+    static void SetGlobalColorById(int id, const Color& c) { Globals().Set(id, glm::vec4(c.r, c.g, c.b, c.a)); }
+    static void SetGlobalMatrixById(int id, const glm::mat4& m) { Globals().Set(id, m); }
+    static void SetGlobalTextureById(int id, std::shared_ptr<Texture> t) { Globals().Set(id, std::move(t)); }
     static void EnableKeyword(const std::string& k);
     static void DisableKeyword(const std::string& k);
     static bool IsKeywordEnabled(const std::string& k);

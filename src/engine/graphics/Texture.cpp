@@ -65,17 +65,31 @@ bool Texture2D::LoadImage(const std::uint8_t* data, std::size_t size) {
     return true;
 }
 
+namespace {
+// Encoders take the top row first.
+std::vector<std::uint8_t> TopDown(const std::vector<std::uint8_t>& pixels, int width, int height) {
+    const std::size_t row = static_cast<std::size_t>(width) * 4;
+    std::vector<std::uint8_t> flipped(pixels.size());
+    for (int y = 0; y < height; ++y)
+        std::memcpy(flipped.data() + y * row, pixels.data() + static_cast<std::size_t>(height - 1 - y) * row, row);
+    return flipped;
+}
+void Append(void* ctx, void* data, int size) {
+    static_cast<std::string*>(ctx)->append(static_cast<const char*>(data), static_cast<std::size_t>(size));
+}
+}  // namespace
+
 std::string Texture2D::EncodeToPNG() const {
     std::string out;
-    const std::size_t row = static_cast<std::size_t>(width_) * 4;
-    std::vector<std::uint8_t> flipped(pixels_.size());
-    for (int y = 0; y < height_; ++y)
-        std::memcpy(flipped.data() + y * row, pixels_.data() + static_cast<std::size_t>(height_ - 1 - y) * row, row);
-    stbi_write_png_to_func(
-        [](void* ctx, void* data, int size) {
-            static_cast<std::string*>(ctx)->append(static_cast<const char*>(data), static_cast<std::size_t>(size));
-        },
-        &out, width_, height_, 4, flipped.data(), static_cast<int>(row));
+    const auto flipped = TopDown(pixels_, width_, height_);
+    stbi_write_png_to_func(&Append, &out, width_, height_, 4, flipped.data(), width_ * 4);
+    return out;
+}
+
+std::string Texture2D::EncodeToJPG(int quality) const {
+    std::string out;
+    const auto flipped = TopDown(pixels_, width_, height_);
+    stbi_write_jpg_to_func(&Append, &out, width_, height_, 4, flipped.data(), std::clamp(quality, 1, 100));
     return out;
 }
 

@@ -46,6 +46,8 @@ public:
     }
     // PNG bytes of the pixels.
     std::string EncodeToPNG() const;
+    // JPEG bytes of the pixels (alpha dropped) at a quality of 1 to 100 (clamped).
+    std::string EncodeToJPG(int quality = 75) const;
 
     void Resize(int width, int height);  // contents become transparent black
     Color32 GetPixel(int x, int y) const;  // clamped to the edges; y = 0 is the bottom row

@@ -18,7 +18,14 @@ struct lua_State;
 namespace kz9 {
 namespace engine {
 class Camera;
+class CommandBuffer;
 class GameObject;
+class Material;
+class RenderTexture;
+class TextAsset;
+class Texture;
+class Texture2D;
+class Texture3D;
 class Transform;
 }  // namespace engine
 
@@ -80,6 +87,26 @@ public:
                                              std::vector<glm::vec3>& worldCorners);
     // The six planes of the camera's view frustum (left, right, bottom, top, near, far), facing in.
     static std::array<engine::Plane, 6> FrustumPlanes(const engine::Camera& camera);
+
+    // ---- render targets, command lists, textures (LuaCallHostUtilRender.cpp) ----
+    // result[index] = offset x P x V, P in the device's conventions; throws std::out_of_range for an
+    // index outside `result`.
+    static void OffsetVPMatrix(const engine::Camera& camera, bool renderIntoTexture, const glm::mat4& offset,
+                               std::vector<glm::mat4>& result, int index);
+    static void ClearTargetBuffers(engine::Camera& camera);
+    static void SetTargetBuffers(engine::Camera& camera, const std::vector<std::shared_ptr<engine::RenderTexture>>& colors,
+                                 const std::shared_ptr<engine::RenderTexture>& depth);
+    static void SetCmdTargetBuffers(engine::CommandBuffer& list,
+                                    const std::vector<std::shared_ptr<engine::RenderTexture>>& colors,
+                                    const std::shared_ptr<engine::RenderTexture>& depth);
+    static void Blit(engine::CommandBuffer& list, const std::shared_ptr<engine::Texture>& source,
+                     const std::shared_ptr<engine::RenderTexture>& destination,
+                     const std::shared_ptr<engine::Material>& material, int pass);
+    static std::vector<std::uint8_t> Texture2DEncodeToJPG(const engine::Texture2D& texture);
+    static std::vector<std::uint8_t> Texture2DEncodeToPNG(const engine::Texture2D& texture);
+    // A size x size x size alpha volume of the asset's bytes (x fastest, then y, then z); none, with
+    // an error line, for no asset or a byte count other than size cubed (worked out in 64 bits).
+    static std::shared_ptr<engine::Texture3D> NoiseFileToBytes(const engine::TextAsset* obj, int size);
 
     // ---- app ----
     // Flushes the daily log, then ends the process through KillProcess; if that throws, the

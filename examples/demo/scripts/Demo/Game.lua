@@ -5,6 +5,7 @@ local Content = require "Demo.Content"
 local Net = require "Demo.Net"
 local Login = require "Demo.Login"
 local Version = require "Demo.Version"
+require "Demo.SceneLights"  -- the lit scene behind the game screen
 
 local Game = {}
 

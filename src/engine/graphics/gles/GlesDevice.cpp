@@ -141,6 +141,10 @@ struct GlesDevice::Impl {
     std::unordered_map<std::uint64_t, GlTexture> textures;
     std::unordered_map<std::uint64_t, GLuint> buffers;
     std::unordered_map<std::uint64_t, GlTarget> targets;
+    // Framebuffers over several targets' textures, by their handles (colours, then the depth's);
+    // they own only the framebuffer object.
+    std::map<std::vector<std::uint64_t>, GlTarget> combined;
+    GLint maxDrawBuffers = 4;
     std::uint64_t nextHandle = 1;
     GLuint instanceRing = 0;
     std::size_t ringOffset = 0;
@@ -270,6 +274,7 @@ void GlesDevice::Init() {
     glEnable(GL_DEPTH_TEST);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetIntegerv(GL_MAX_DRAW_BUFFERS, &m.maxDrawBuffers);
     InvalidateState();
 }
 
@@ -279,6 +284,8 @@ GlesDevice::~GlesDevice() {
     for (auto& [k, p] : programs_)
         if (p->program) glDeleteProgram(p->program);
     programs_.clear();
+    for (auto& [k, t] : m.combined) glDeleteFramebuffers(1, &t.fbo);
+    m.combined.clear();
     FreeTarget(m.frame);
     glDeleteBuffers(1, &m.instanceRing);
     glDeleteTextures(1, &m.white2D);
@@ -320,6 +327,15 @@ void GlesDevice::FreeGpu(GpuKind kind, std::uint64_t handle) {
             }
             break;
         case GpuKind::RenderTexture:
+            for (auto it = m.combined.begin(); it != m.combined.end();) {
+                if (std::find(it->first.begin(), it->first.end(), handle) == it->first.end()) {
+                    ++it;
+                    continue;
+                }
+                if (m.bound == &it->second) m.bound = nullptr;
+                glDeleteFramebuffers(1, &it->second.fbo);
+                it = m.combined.erase(it);
+            }
             if (auto it = m.targets.find(handle); it != m.targets.end()) {
                 if (m.bound == &it->second) m.bound = nullptr;
                 for (auto& t : m.unitTexture)
@@ -388,6 +404,65 @@ void GlesDevice::SetInvertCulling(bool invert) {
     if (invert == invertCulling()) return;
     GraphicsDevice::SetInvertCulling(invert);
     glFrontFace(invert ? GL_CCW : GL_CW);
+}
+
+void GlesDevice::SetRenderTargets(std::span<const RenderTexture* const> colors, const RenderTexture* depth) {
+    auto& m = *impl_;
+    std::vector<const RenderTexture*> use;
+    for (const RenderTexture* t : colors)
+        if (t) use.push_back(t);
+    if (use.size() > static_cast<std::size_t>(m.maxDrawBuffers)) {
+        Console::Error("render targets: " + std::to_string(use.size()) + " colour targets, this device draws into " +
+                       std::to_string(m.maxDrawBuffers) + " at most; the rest are left out");
+        use.resize(static_cast<std::size_t>(m.maxDrawBuffers));
+    }
+    if (use.size() <= 1 && (!depth || depth == (use.empty() ? nullptr : use[0]))) {
+        BindTarget(use.empty() ? depth : use[0]);
+        return;
+    }
+    std::vector<std::uint64_t> key;
+    for (const RenderTexture* t : use) {
+        EnsureTarget(*t);
+        key.push_back(t->handle());
+    }
+    if (depth) {
+        EnsureTarget(*depth);
+        key.push_back(~depth->handle());  // told apart from the same texture as a colour target
+    }
+    auto [it, made] = m.combined.try_emplace(key);
+    GlTarget& t = it->second;
+    if (made) {
+        const GlTarget& first = use.empty() ? m.targets[depth->handle()] : m.targets[use[0]->handle()];
+        t.width = first.width;
+        t.height = first.height;
+        glGenFramebuffers(1, &t.fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+        std::vector<GLenum> buffers;
+        for (std::size_t i = 0; i < use.size(); ++i) {
+            const GlTarget& c = m.targets[use[i]->handle()];
+            const GLenum at = GL_COLOR_ATTACHMENT0 + static_cast<GLenum>(i);
+            glFramebufferTexture2D(GL_FRAMEBUFFER, at, GL_TEXTURE_2D, c.color, 0);
+            buffers.push_back(at);
+            t.width = std::min(t.width, c.width);
+            t.height = std::min(t.height, c.height);
+        }
+        if (depth && m.targets[depth->handle()].depth)
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, m.targets[depth->handle()].depth);
+        if (buffers.empty()) {
+            const GLenum none = GL_NONE;
+            glDrawBuffers(1, &none);
+        } else {
+            glDrawBuffers(static_cast<GLsizei>(buffers.size()), buffers.data());
+        }
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+            Console::Error("render targets: the combination of " + std::to_string(use.size()) +
+                           " colour targets and its depth target is incomplete");
+        m.bound = nullptr;
+    }
+    if (m.bound == &t) return;
+    glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+    glViewport(0, 0, t.width, t.height);
+    m.bound = &t;
 }
 
 void GlesDevice::Clear(bool color, bool depth, const Color& c) {

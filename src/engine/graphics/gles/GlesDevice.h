@@ -31,6 +31,9 @@ public:
     void BeginFrame(int width, int height) override;
     void EndFrame() override;
     void SetRenderTarget(const RenderTexture* target) override;
+    // A framebuffer per combination of textures, made on first use; at most as many colour
+    // targets as the context has draw buffers (the rest are left out, with an error line).
+    void SetRenderTargets(std::span<const RenderTexture* const> colors, const RenderTexture* depth) override;
     void Clear(bool color, bool depth, const Color& c) override;
     void SetInvertCulling(bool invert) override;
     void Draw(const DrawCall& call) override;

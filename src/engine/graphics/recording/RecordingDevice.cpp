@@ -46,6 +46,22 @@ void RecordingDevice::SetRenderTarget(const RenderTexture* target) {
     calls.push_back(std::move(c));
 }
 
+void RecordingDevice::SetRenderTargets(std::span<const RenderTexture* const> colors, const RenderTexture* depth) {
+    std::string name;
+    for (const RenderTexture* t : colors) {
+        if (t) Use(*t);
+        name += (name.empty() ? "" : "+") + (t ? t->name() : std::string("frame"));
+    }
+    if (depth) {
+        Use(*depth);
+        name += " depth " + depth->name();
+    }
+    target_ = name;
+    RecordedCall c = Call(RecordedCall::Kind::SetRenderTarget);
+    c.target = target_;
+    calls.push_back(std::move(c));
+}
+
 void RecordingDevice::Clear(bool color, bool depth, const Color& col) {
     RecordedCall c = Call(RecordedCall::Kind::Clear);
     c.clearColorBuffer = color;

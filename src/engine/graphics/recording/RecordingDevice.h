@@ -40,6 +40,9 @@ public:
     void BeginFrame(int width, int height) override;
     void EndFrame() override;
     void SetRenderTarget(const RenderTexture* target) override;
+    // Recorded as one SetRenderTarget call whose target is the colour names joined by "+", then
+    // " depth " and the depth target's name when there is one.
+    void SetRenderTargets(std::span<const RenderTexture* const> colors, const RenderTexture* depth) override;
     void Clear(bool color, bool depth, const Color& c) override;
     void Draw(const DrawCall& call) override;
     void Blit(const Texture* source, const RenderTexture* target, const Material* material, int pass) override;
