@@ -7,6 +7,8 @@
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "engine/graphics/FrameCapture.h"
+#include "engine/graphics/RenderTexture.h"
+#include "engine/lua/LuaExport.h"
 #include "engine/graphics/RenderStep.h"
 #include "engine/graphics/gles/GlesDevice.h"
 #include "startup/FirstLoadingView.h"
@@ -14,6 +16,15 @@
 namespace kz9::app {
 
 namespace {
+struct PendingPicture {
+    std::string name;
+    std::shared_ptr<engine::RenderTexture> texture;
+};
+std::vector<PendingPicture>& Pending() {
+    static std::vector<PendingPicture> p;
+    return p;
+}
+
 bool LoadingScreenShown() {
     auto* world = engine::World::CurrentOrNull();
     if (!world) return false;
@@ -46,10 +57,19 @@ void DemoPictures::Arm() {
     engine::GraphicsDevice::SetCurrent(device_.get());
     // A few frames after the loading screen appears, its texts and bar are laid out and moving.
     engine::RenderStep::SetSubmitPolicy([this](std::int64_t) {
+        if (!Pending().empty()) return true;
         if (!loading_.empty() || !LoadingScreenShown()) return false;
         return ++seen_ == 3;
     });
     token_ = engine::RenderStep::AddFrameDone([this](engine::GraphicsDevice& d, std::int64_t) {
+        if (!Pending().empty()) {
+            for (auto& p : Pending()) {
+                auto file = folder_ / (p.name + ".png");
+                if (p.texture && engine::FrameCapture::WritePng(d, p.texture.get(), file)) scripted_.push_back(file);
+            }
+            Pending().clear();
+            return;
+        }
         if (!loading_.empty()) return;
         auto file = folder_ / "loading.png";
         if (engine::FrameCapture::WritePng(d, nullptr, file)) loading_ = file;
@@ -67,6 +87,16 @@ void DemoPictures::TakeGameScreen() {
     if (engine::FrameCapture::WritePng(*device_, nullptr, file)) game_ = file;
 }
 
+void DemoPictures::Capture(const std::string& name, std::shared_ptr<engine::RenderTexture> texture) {
+    // Plain names only: the picture lands in the demo's folder and nowhere else.
+    if (name.empty() || name.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789-_") != std::string::npos) return;
+    Pending().push_back({name, std::move(texture)});
+}
+
+KZ9_LUA_EXPORTS(DemoPictures) {
+    x.Function("DemoPictures.Capture", &DemoPictures::Capture);
+}
+
 void DemoPictures::PrintSummary() const {
     std::printf("pictures:\n");
     if (!device_) {
@@ -75,6 +105,7 @@ void DemoPictures::PrintSummary() const {
     }
     std::printf("  loading screen  %s\n", loading_.empty() ? "(not drawn)" : loading_.string().c_str());
     std::printf("  game screen     %s\n", game_.empty() ? "(not drawn)" : game_.string().c_str());
+    for (const auto& p : scripted_) std::printf("  scene           %s\n", p.string().c_str());
 }
 
 }  // namespace kz9::app

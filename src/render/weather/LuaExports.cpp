@@ -5,6 +5,8 @@
 #include "engine/graphics/Light.h"
 #include "engine/graphics/Material.h"
 #include "engine/graphics/Texture.h"
+#include "render/lights/PointLight.h"
+#include "render/lights/WaterLight.h"
 #include "render/weather/FogArea.h"
 #include "render/weather/ProceduralFog.h"
 #include "render/weather/RangeFollowCamera.h"

@@ -14,10 +14,14 @@
 namespace kz9::engine {
 class GameObject;
 class Light;
+class MaterialPropertyBlock;
 class Texture;
 }  // namespace kz9::engine
 
 namespace kz9 {
+
+class PointLight;
+class WaterLight;
 
 class WeatherSystem : public LuaBehaviour {
 public:
@@ -42,11 +46,23 @@ public:
     bool _isInitSkyMat = false;
     bool _isInitSun = false;
     // On/off per directional light, for the scripts (optional: the host lists hold no plain bool).
+    std::vector<std::shared_ptr<PointLight>> PointLights;
     std::vector<std::optional<bool>> IsDirLightsOn;
+    std::vector<std::shared_ptr<WaterLight>> WaterLights;
     int mCurrentWeatherIndex = 0;
     std::vector<WeatherModel> mWeathers{WeatherModel{}};
 
     KZ9_LUA_BEHAVIOUR(WeatherSystem)
+
+    // The receivers: the PointLight (WaterLight) components on active objects under `sceneGo`, the
+    // object itself included.
+    void InitPointLights(const std::shared_ptr<engine::GameObject>& sceneGo);
+    void InitWaterLights(const std::shared_ptr<engine::GameObject>& sceneGo);
+    // One lighting state, or the blend of two at t, on every receiver in order, through the one
+    // property set `mpb`; receivers destroyed since Init are skipped; nothing before Init.
+    void RefreshPointLights(int idx, engine::MaterialPropertyBlock& mpb, bool action);
+    void LitLerpPointLights(int start, int endIdx, float t, engine::MaterialPropertyBlock& mpb, bool action);
+    void LitLerpWaterLights(int start, int endIdx, float t, engine::MaterialPropertyBlock& mpb);
 
     int pointLightsLen() const { return _pointLightsLen; }
     int waterLightsLen() const { return _waterLightsLen; }
@@ -62,6 +78,7 @@ BOOST_DESCRIBE_STRUCT(WeatherSystem, (LuaBehaviour),
                       (mMainDirectionalLight, flowTex, rainFlowSpeed, rainFlowScale, rainFlowStrength, rippleTex,
                        rippleTexWater, rippleTexRow, rippleTexColumn, rippleSpeed, rippleScale, rippleStrength, rainFX,
                        snowTex, snowTexScale, snowThickness, _isInitMainLight, _isInitSkyMat, _isInitSun,
-                       IsDirLightsOn, mCurrentWeatherIndex, mWeathers))
+                       PointLights, IsDirLightsOn, WaterLights, mCurrentWeatherIndex, mWeathers, InitPointLights,
+                       InitWaterLights, RefreshPointLights, LitLerpPointLights, LitLerpWaterLights))
 
 }  // namespace kz9
