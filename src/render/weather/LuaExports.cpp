@@ -42,7 +42,14 @@ KZ9_LUA_EXPORTS(Weather) {
         .Field("triggerDistance", &WeatherModel::triggerDistance);
     x.Class<WeatherSystem>("WeatherSystem")
         .Base<LuaBehaviour>()
-        .Describe();
+        .Describe()
+        .Method("InitPointLights", &WeatherSystem::InitPointLights)
+        .Method("InitWaterLights", &WeatherSystem::InitWaterLights)
+        .Method("RefreshPointLights", &WeatherSystem::RefreshPointLights)
+        .Method("LitLerpPointLights", &WeatherSystem::LitLerpPointLights)
+        .Method("LitLerpWaterLights", &WeatherSystem::LitLerpWaterLights)
+        .Property("pointLightsLen", &WeatherSystem::pointLightsLen)
+        .Property("waterLightsLen", &WeatherSystem::waterLightsLen);
     x.Class<FogArea>("FogArea")
         .Base<engine::Component>()
         .Field("FogColor", &FogArea::FogColor)

@@ -78,7 +78,6 @@ BOOST_DESCRIBE_STRUCT(WeatherSystem, (LuaBehaviour),
                       (mMainDirectionalLight, flowTex, rainFlowSpeed, rainFlowScale, rainFlowStrength, rippleTex,
                        rippleTexWater, rippleTexRow, rippleTexColumn, rippleSpeed, rippleScale, rippleStrength, rainFX,
                        snowTex, snowTexScale, snowThickness, _isInitMainLight, _isInitSkyMat, _isInitSun,
-                       PointLights, IsDirLightsOn, WaterLights, mCurrentWeatherIndex, mWeathers, InitPointLights,
-                       InitWaterLights, RefreshPointLights, LitLerpPointLights, LitLerpWaterLights))
+                       PointLights, IsDirLightsOn, WaterLights, mCurrentWeatherIndex, mWeathers))
 
 }  // namespace kz9

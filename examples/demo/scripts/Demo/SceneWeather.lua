@@ -79,10 +79,10 @@ function SceneWeather.Build()
 
     -- Two lighting states per slot: a clear day's lamps, then dusk's.
     local none = Lamp("WeatherNoLight", AT, C(0, 0, 0, 1), 0, 1)
-    local day1 = Lamp("WeatherDay1", AT + V3(-2, 3, -2), C(1, 0.95, 0.85, 1), 1.4, 9)
-    local day2 = Lamp("WeatherDay2", AT + V3(2.5, 2.5, -1), C(0.8, 0.9, 1, 1), 1.0, 8)
-    local dusk1 = Lamp("WeatherDusk1", AT + V3(-2, 1.5, -2), C(1, 0.45, 0.15, 1), 1.6, 7)
-    local dusk2 = Lamp("WeatherDusk2", AT + V3(2.5, 1.2, -1), C(0.55, 0.25, 0.9, 1), 1.2, 6)
+    local day1 = Lamp("WeatherDay1", AT + V3(-2, 3, -2), C(1, 0.95, 0.85, 1), 2.4, 12)
+    local day2 = Lamp("WeatherDay2", AT + V3(2.5, 2.5, -1), C(0.8, 0.9, 1, 1), 1.8, 11)
+    local dusk1 = Lamp("WeatherDusk1", AT + V3(-2, 1.5, -2), C(1, 0.45, 0.15, 1), 1.3, 6)
+    local dusk2 = Lamp("WeatherDusk2", AT + V3(2.5, 1.2, -1), C(0.55, 0.25, 0.9, 1), 1.0, 5)
 
     local blocks = {}
     local spots = { { V3(-1.6, 0.55, 0.6), C(0.9, 0.3, 0.25, 1) }, { V3(0, 0.8, 1.2), C(0.95, 0.85, 0.3, 1) },
@@ -167,26 +167,31 @@ function SceneWeather.ShowOnCanvas(cam)
     image.raycastTarget = false
 end
 
--- The mirror's manager: the draw list once the blocks have their lit materials, then each rendering
--- camera's list before it draws the water. The same call paces the weather: one frame count per
--- drawn frame of the scene.
+-- The mirror's manager: each rendering camera's list before it draws the water (nothing is
+-- recorded until the draw list exists). The same call paces the weather, one count per drawn frame:
+-- once the blocks have started (their lit materials in place) the draw list is made and the first
+-- weather shown; then a picture, the fade, and a picture of the second weather.
 local frames, lastFrame = 0, -1
 MirrorReflectionMgr = {
     OnWillRenderObject = function(mirror)
-        if not mirror.Renderers or mirror.Renderers.Count == 0 then return end
-        if frames == 0 then
-            mirror:UpdateCommandCache()
-            SceneWeather.weather:InitPointLights(Engine.GameObject.Find("WeatherScene"))
+        local now = Engine.Time.frameCount
+        if now ~= lastFrame then
+            lastFrame = now
+            frames = frames + 1
+            if frames == 2 then
+                mirror:UpdateCommandCache()
+                SceneWeather.weather:InitPointLights(Engine.GameObject.Find("WeatherScene"))
+                SceneWeather.Show(0, 1, 0)
+            elseif frames == 4 and DemoPictures then
+                DemoPictures.Capture("weather-clear", SceneWeather.view)
+            elseif frames > 5 and frames <= 15 then
+                SceneWeather.Show(0, 1, (frames - 5) / 10)
+            elseif frames == 16 then
+                Engine.Debug.Log("demo: the weather is now " .. SceneWeather.weather.mWeathers[1].name)
+                if DemoPictures then DemoPictures.Capture("weather-dusk", SceneWeather.view) end
+            end
         end
         mirror:AddCommandBuffer(Engine.Camera.current)
-        local now = Engine.Time.frameCount
-        if now == lastFrame then return end
-        lastFrame = now
-        frames = frames + 1
-        if frames == 1 then SceneWeather.Show(0, 1, 0) end
-        if frames == 10 and DemoPictures then DemoPictures.Capture("weather-clear", SceneWeather.view) end
-        if frames > 12 and frames <= 42 then SceneWeather.Show(0, 1, (frames - 12) / 30) end
-        if frames == 44 and DemoPictures then DemoPictures.Capture("weather-dusk", SceneWeather.view) end
     end,
     OnDestroy = function(mirror) mirror:RemoveCommandBuffers() end,
 }
