@@ -10,6 +10,7 @@
 #include "engine/graphics/Material.h"
 #include "engine/graphics/Mesh.h"
 #include "engine/graphics/Renderer.h"
+#include "engine/graphics/Shader.h"
 #include "render/lights/PointLight.h"
 #include "support/EngineTest.h"
 
@@ -54,6 +55,29 @@ TEST_F(PointLightAllocationTest, RefreshLitLerpAndTrembleAllocateNothingPerFrame
     AllocationCount count;
     for (int n = 0; n < 300; ++n) frame(n);
     EXPECT_EQ(count.count(), 0);
+}
+
+// Setting by name looks the interned id up without making a string, however long the name.
+TEST_F(PointLightAllocationTest, SettersByKnownNameAllocateNothing) {
+    engine::MaterialPropertyBlock mpb;
+    auto material = std::make_shared<engine::Material>("KZ9/Scene/Standard");
+    const char* names[] = {"_MobileLightColor1", "_CustomLightRangeRsq", "_KZ9SecondLightColor", "_C"};
+    for (const char* n : names) {
+        mpb.SetVector(n, glm::vec4(1));
+        material->SetVector(n, glm::vec4(1));
+        engine::Shader::SetGlobalVector(n, glm::vec4(1));
+    }
+    AllocationCount count;
+    float sum = 0;
+    for (int i = 0; i < 100; ++i)
+        for (const char* n : names) {
+            mpb.SetVector(n, glm::vec4(static_cast<float>(i)));
+            material->SetColor(n, engine::Color(0, 0, 0, 1));
+            engine::Shader::SetGlobalVector(n, glm::vec4(1));
+            sum += mpb.GetVector(n).x + static_cast<float>(engine::PropertyToID(n));
+        }
+    EXPECT_EQ(count.count(), 0);
+    EXPECT_GT(sum, 0.f);
 }
 
 }  // namespace

@@ -86,10 +86,11 @@ void RunLists(GraphicsDevice* device, const Camera& cam, CameraEvent at) {
     for (auto& l : lists) l->Execute(device, target);
 }
 
-// The camera's target texture, or its colour and depth buffers when it has them.
+// The camera's target texture, else its colour and depth buffers when it has them (a target
+// texture set after the buffers wins, as it does for the camera's size).
 void BindCameraTarget(GraphicsDevice& device, const Camera& cam) {
     const auto& colors = cam.targetColorBuffers();
-    if (colors.empty() && !cam.targetDepthBuffer()) {
+    if (cam.targetTexture || (colors.empty() && !cam.targetDepthBuffer())) {
         device.SetRenderTarget(cam.targetTexture.get());
         return;
     }
