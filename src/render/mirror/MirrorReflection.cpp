@@ -21,6 +21,11 @@ using engine::CommandBuffer;
 using engine::RenderTexture;
 
 namespace {
+// The id of "_ReflectionTex", taken when the class is first used.
+int ReflectionTexId() {
+    static const int id = engine::PropertyToID("_ReflectionTex");
+    return id;
+}
 const char* const kLightmapKeyword = "LIGHTMAP_ON";
 const char* const kLightmapST = "kz9_LightmapST";
 constexpr CameraEvent kAt = CameraEvent::BeforeForwardAlpha;
@@ -75,7 +80,7 @@ void MirrorReflection::SetCommandCache(std::optional<std::vector<CommandCache>> 
 void MirrorReflection::BindToSurface(std::shared_ptr<engine::Texture> texture) {
     if (engine::IsNil(_waterRenderer)) _waterRenderer = gameObject().GetComponent<engine::Renderer>();
     if (!_mpb) _mpb.emplace();
-    _mpb->SetTexture("_ReflectionTex", std::move(texture));
+    _mpb->SetTextureById(ReflectionTexId(), std::move(texture));
     if (!engine::IsNil(_waterRenderer)) _waterRenderer->SetPropertyBlock(*_mpb);
 }
 
