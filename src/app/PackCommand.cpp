@@ -1,15 +1,20 @@
-// kz9 pack scripts|archive|package|bank: builds script archives, asset archives, the installed package
-// and sound banks.
+// kz9 pack scripts|archive|package|bank|clips: builds script archives, asset archives, the installed
+// package, sound banks and clip archives.
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
 #include <exception>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <memory>
 #include <string>
 
 #include "app/Command.h"
 #include "engine/assets/ArchiveMask.h"
 #include "engine/assets/ArchiveWriter.h"
+#include "engine/animation/AnimationClip.h"
+#include "engine/animation/ClipFile.h"
 #include "engine/audio/SoundBank.h"
 
 namespace kz9::app {
@@ -65,6 +70,28 @@ void PackBankFolder(const PackArgs& a) {
     std::printf("%s: %zu events\n", a.out.c_str(), bank->events().size());
 }
 
+// Every .anim file under the folder, read (a broken one stops the pack with its file and line) and
+// stored in its written form under its relative path.
+void PackClips(const PackArgs& a) {
+    namespace fs = std::filesystem;
+    ArchiveWriter w;
+    std::size_t n = 0;
+    for (auto& e : fs::recursive_directory_iterator(a.dir)) {
+        if (!e.is_regular_file() || e.path().extension() != ".anim") continue;
+        std::string rel = fs::relative(e.path(), a.dir).generic_string();
+        std::ifstream in(e.path(), std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        auto clip = engine::ClipFile::Parse(text.str(), e.path().stem().string(), rel);
+        std::string written = engine::ClipFile::Write(*clip);
+        w.Add(rel, std::vector<std::uint8_t>(written.begin(), written.end()));
+        ++n;
+    }
+    if (n == 0) throw std::runtime_error("no .anim files under " + a.dir);
+    w.WriteFile(a.out);
+    std::printf("%s: %zu clips\n", a.out.c_str(), n);
+}
+
 CommandRegistrar reg("pack", 40, [](CLI::App& root) {
     auto* pack = root.add_subcommand("pack", "Build script archives, asset archives and packages");
     pack->require_subcommand(1);
@@ -92,6 +119,11 @@ CommandRegistrar reg("pack", 40, [](CLI::App& root) {
         ->required()->check(CLI::ExistingDirectory);
     bank->add_option("out", args->out, "Bank to write (.bank)")->required();
     bank->callback([args] { Guarded("pack bank", [&] { PackBankFolder(*args); }); });
+
+    auto* clips = pack->add_subcommand("clips", "Every .anim clip file under <dir>, checked, as a text asset");
+    clips->add_option("dir", args->dir, "Clip folder")->required()->check(CLI::ExistingDirectory);
+    clips->add_option("out", args->out, "Archive to write (.ab)")->required();
+    clips->callback([args] { Guarded("pack clips", [&] { PackClips(*args); }); });
 });
 }  // namespace
 }  // namespace kz9::app

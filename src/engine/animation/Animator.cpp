@@ -43,6 +43,7 @@ int Animator::ChannelFor(const std::string& path, const std::string& property) {
         if (!tr) return -1;
         t = static_cast<int>(targets_.size());
         Target target;
+        target.path = path;
         target.transform = tr->shared_from_this();
         target.first = channelCount();
         glm::vec3 p = tr->localPosition(), s = tr->localScale();
@@ -52,8 +53,15 @@ int Animator::ChannelFor(const std::string& path, const std::string& property) {
         targetByPath_.emplace(path, t);
     }
     Target& target = targets_[t];
+    if (offset >= 3 && offset < 7 && !target.rotation) rotations_.push_back(target.first + 3);
     (offset < 3 ? target.position : offset < 7 ? target.rotation : target.scale) = true;
     return target.first + offset;
+}
+
+const std::string* Animator::PathOfChannel(int channel) const {
+    for (const auto& t : targets_)
+        if (channel >= t.first && channel < t.first + 10) return &t.path;
+    return nullptr;
 }
 
 const std::vector<int>& Animator::Bind(const std::shared_ptr<const AnimationClip>& clip) {
@@ -96,10 +104,14 @@ void Animator::DeliverEvents() {
     for (const auto& p : delivering_) {
         if (IsDestroyed() || !gameObjectPtr() || gameObject().IsDestroyed()) break;
         const AnimationEvent& e = p.clip->events[p.index];
-        // Copy the list: a receiver may add or remove components.
-        auto components = gameObject().components();
+        // A copy of the list (kept between frames): a receiver may add or remove components.
+        std::vector<std::shared_ptr<Component>> components;
+        components.swap(receivers_);
+        components.assign(gameObject().components().begin(), gameObject().components().end());
         for (const auto& c : components)
             if (!c->IsDestroyed()) c->ReceiveMessage(e.functionName, e.stringParameter);
+        components.clear();
+        if (receivers_.capacity() < components.capacity()) receivers_.swap(components);
     }
     delivering_.clear();
 }

@@ -31,6 +31,10 @@ public:
     const std::vector<int>& Bind(const std::shared_ptr<const AnimationClip>& clip);
     int channelCount() const { return static_cast<int>(rest_.size()); }
     const std::vector<float>& restPose() const { return rest_; }
+    // First channel (x) of every animated rotation; x, y, z, w follow it.
+    const std::vector<int>& rotationChannels() const { return rotations_; }
+    // Path of the transform a channel belongs to; null for an animated float.
+    const std::string* PathOfChannel(int channel) const;
     void Apply(const std::vector<float>& pose);
     // Events reached during an evaluation, delivered by DeliverEvents once the whole graph is done.
     void QueueEvent(std::shared_ptr<const AnimationClip> clip, int eventIndex);
@@ -38,6 +42,7 @@ public:
 
 private:
     struct Target {
+        std::string path;
         std::weak_ptr<Component> transform;
         int first = 0;  // 10 channels: position xyz, rotation xyzw, scale xyz
         bool position = false, rotation = false, scale = false;  // which parts clips animate
@@ -46,6 +51,7 @@ private:
 
     float speed_ = 1;
     std::vector<float> rest_;
+    std::vector<int> rotations_;
     std::vector<Target> targets_;
     std::unordered_map<std::string, int> targetByPath_;
     std::unordered_map<std::string, int> floatChannel_;
@@ -61,6 +67,7 @@ private:
     };
     std::vector<Pending> pending_;
     std::vector<Pending> delivering_;
+    std::vector<std::shared_ptr<Component>> receivers_;
 };
 
 KZ9_FIELDS(Animator, Component,

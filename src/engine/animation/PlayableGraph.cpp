@@ -5,8 +5,13 @@
 #include <optional>
 #include <stdexcept>
 
+#include <glm/gtc/quaternion.hpp>
+
 #include "engine/animation/AnimationClip.h"
 #include "engine/animation/Animator.h"
+#include "engine/animation/AnimatorController.h"
+#include "engine/animation/AvatarMask.h"
+#include "engine/animation/PlayableNotification.h"
 #include "engine/core/StaticState.h"
 
 namespace kz9::engine {
@@ -23,9 +28,31 @@ struct Input {
     float weight = 0;
 };
 
+// The running state of a controller node.
+struct ControllerRun {
+    int current = -1, next = -1;  // state indices; next >= 0 while a transition fades
+    double time = 0, previousTime = 0;          // seconds into the current state
+    double nextTime = 0, previousNextTime = 0;  // seconds into the next state
+    double fade = 0, fadeDuration = 0;
+    std::vector<float> values;           // per parameter (ints and bools as numbers)
+    std::vector<unsigned char> triggers; // per parameter, set until a transition consumes it
+};
+
+// What a layer's mask lets through, worked out per animator and kept while nothing changes.
+struct LayerMask {
+    std::shared_ptr<const AvatarMask> mask;
+    const Animator* animator = nullptr;
+    unsigned version = 0;
+    std::vector<unsigned char> admitted;  // per channel
+};
+
 struct Node {
     PlayableKind kind = PlayableKind::Clip;
+    std::shared_ptr<const AnimatorController> controller;
+    ControllerRun run;
+    std::vector<LayerMask> masks;  // per layer, layer mixers only
     std::shared_ptr<const AnimationClip> clip;
+    std::shared_ptr<const AnimationClip> animatedProperties;
     bool normalizeWeights = false;
     bool applyFootIK = true, applyPlayableIK = false;
     std::vector<Input> inputs;
@@ -45,6 +72,14 @@ struct Output {
     Playable source;
     int port = 0;
     float weight = 1;
+    std::shared_ptr<Object> userData, referenceObject;
+    std::vector<std::shared_ptr<NotificationReceiver>> receivers;
+    struct Pushed {
+        Playable origin;
+        std::shared_ptr<PlayableNotification> notification;
+        std::shared_ptr<Object> context;
+    };
+    std::vector<Pushed> pushed;
 };
 
 template <class T>
@@ -157,6 +192,90 @@ Playable NewNode(PlayableGraph graph, Node node) {
     return {graph, i, ++slot.generation};
 }
 
+// ---- controllers ----
+
+float ParamValue(const ControllerRun& run, int i) { return i >= 0 && i < static_cast<int>(run.values.size()) ? run.values[i] : 0; }
+
+bool ConditionHolds(const AnimatorController& ctl, const ControllerRun& run, const AnimatorCondition& c) {
+    int i = ctl.ParameterIndex(c.parameter);
+    if (i < 0) return false;
+    float v = ParamValue(run, i);
+    bool trigger = ctl.parameters[i].type == AnimatorControllerParameterType::Trigger;
+    switch (c.mode) {
+        case AnimatorConditionMode::If: return trigger ? run.triggers[i] != 0 : v != 0;
+        case AnimatorConditionMode::IfNot: return trigger ? run.triggers[i] == 0 : v == 0;
+        case AnimatorConditionMode::Greater: return v > c.threshold;
+        case AnimatorConditionMode::Less: return v < c.threshold;
+        case AnimatorConditionMode::Equals: return v == c.threshold;
+        case AnimatorConditionMode::NotEqual: return v != c.threshold;
+    }
+    return false;
+}
+
+double StateLength(const AnimatorController& ctl, int state) {
+    const auto& clip = ctl.states[state].clip;
+    return clip ? clip->length : 0;
+}
+
+void StartTransition(Node& n, int to, double duration) {
+    ControllerRun& r = n.run;
+    if (duration <= 0) {
+        r.current = to;
+        r.time = r.previousTime = 0;
+        r.next = -1;
+        return;
+    }
+    r.next = to;
+    r.nextTime = r.previousNextTime = 0;
+    r.fade = 0;
+    r.fadeDuration = duration;
+}
+
+// The first transition out of the current state (then from any state) that may go now.
+void TakeTransition(Node& n) {
+    const AnimatorController& ctl = *n.controller;
+    ControllerRun& r = n.run;
+    for (int pass = 0; pass < 2; ++pass)
+        for (const auto& t : ctl.transitions) {
+            if (pass == 0 ? t.from != r.current : (t.from != -1 || t.to == r.current)) continue;
+            if (!t.hasExitTime && t.conditions.empty()) continue;  // would fire every frame
+            if (t.hasExitTime) {
+                double len = StateLength(ctl, r.current);
+                double normalized = len > 0 ? r.time / len : 1;
+                if (normalized < t.exitTime) continue;
+            }
+            bool ok = true;
+            for (const auto& c : t.conditions) ok = ok && ConditionHolds(ctl, r, c);
+            if (!ok) continue;
+            for (const auto& c : t.conditions) {
+                int i = ctl.ParameterIndex(c.parameter);
+                if (ctl.parameters[i].type == AnimatorControllerParameterType::Trigger) r.triggers[i] = 0;
+            }
+            StartTransition(n, t.to, t.duration);
+            return;
+        }
+}
+
+void AdvanceController(Node& n, double dt) {
+    ControllerRun& r = n.run;
+    if (r.current < 0) return;
+    const AnimatorController& ctl = *n.controller;
+    r.previousTime = r.time;
+    r.time += dt * ctl.states[r.current].speed;
+    if (r.next >= 0) {
+        r.previousNextTime = r.nextTime;
+        r.nextTime += dt * ctl.states[r.next].speed;
+        r.fade += dt;
+        if (r.fade >= r.fadeDuration) {
+            r.current = r.next;
+            r.time = r.nextTime;
+            r.previousTime = r.previousNextTime;
+            r.next = -1;
+        }
+    }
+    if (r.next < 0) TakeTransition(n);
+}
+
 // ---- evaluation ----
 
 void Advance(Node& n, double dt, unsigned long long stamp) {
@@ -173,14 +292,16 @@ void Advance(Node& n, double dt, unsigned long long stamp) {
     double local = dt * n.speed;
     n.time += local;
     if (n.time >= n.duration) n.done = true;
+    if (n.kind == PlayableKind::Controller) AdvanceController(n, local);
     for (const auto& in : n.inputs)
         if (Node* src = TryNode(in.source)) Advance(*src, local, stamp);
 }
 
-void QueueEvents(const Node& n, Animator& animator) {
-    const AnimationClip& clip = *n.clip;
-    if (clip.events.empty() || n.time == n.previousTime) return;
-    double a = n.previousTime, b = n.time, len = clip.length;
+// Queues the events of `clip` between two local times: once per loop pass, in play order.
+void QueueEvents(const std::shared_ptr<const AnimationClip>& clipPtr, double a, double b, Animator& animator) {
+    const AnimationClip& clip = *clipPtr;
+    if (clip.events.empty() || a == b) return;
+    double len = clip.length;
     int count = static_cast<int>(clip.events.size());
     if (clip.wrapMode == WrapMode::Loop && len > 0) {
         // Unwrapped: every pass between the two times fires each of its events once.
@@ -192,7 +313,7 @@ void QueueEvents(const Node& n, Animator& animator) {
             for (int j = 0; j < count; ++j) {
                 int e = forward ? j : count - 1 - j;
                 double t = k * len + clip.events[e].time;
-                if (forward ? (t >= lo && t < hi) : (t > lo && t <= hi)) animator.QueueEvent(n.clip, e);
+                if (forward ? (t >= lo && t < hi) : (t > lo && t <= hi)) animator.QueueEvent(clipPtr, e);
             }
         return;
     }
@@ -201,11 +322,11 @@ void QueueEvents(const Node& n, Animator& animator) {
     for (int j = 0; j < count; ++j) {
         if (cb > ca) {
             double t = clip.events[j].time;
-            if ((t >= ca && t < cb) || (t == len && cb == len)) animator.QueueEvent(n.clip, j);
+            if ((t >= ca && t < cb) || (t == len && cb == len)) animator.QueueEvent(clipPtr, j);
         } else {
             int e = count - 1 - j;
             double t = clip.events[e].time;
-            if ((t <= ca && t > cb) || (t == 0 && cb == 0)) animator.QueueEvent(n.clip, e);
+            if ((t <= ca && t > cb) || (t == 0 && cb == 0)) animator.QueueEvent(clipPtr, e);
         }
     }
 }
@@ -215,39 +336,124 @@ std::size_t BindTree(Playable p, Animator& animator) {
     Node* n = TryNode(p);
     if (!n) return 1;
     if (n->kind == PlayableKind::Clip && n->clip) animator.Bind(n->clip);
+    if (n->animatedProperties) animator.Bind(n->animatedProperties);
+    if (n->kind == PlayableKind::Controller) {
+        for (const auto& st : n->controller->states)
+            if (st.clip) animator.Bind(st.clip);
+        return 2;  // the next state is sampled one level down
+    }
     std::size_t depth = 0;
     for (const auto& in : n->inputs) depth = std::max(depth, BindTree(in.source, animator));
     return depth + 1;
 }
 
+void Sample(const std::shared_ptr<const AnimationClip>& clip, double localTime, Animator& animator, Pose& out) {
+    const auto& channels = animator.Bind(clip);
+    double t = clip->ClipTime(localTime);
+    for (std::size_t i = 0; i < channels.size(); ++i) {
+        if (channels[i] < 0) continue;
+        out.values[channels[i]] = clip->curves[i].Evaluate(t);
+        out.covered[channels[i]] = 1;
+    }
+}
+
+// Rotations are blended as quaternions: q and -q are the same rotation, so an input whose rotation
+// lies in the other hemisphere from what has been accumulated is flipped first, or the two cancel.
+void AlignRotations(const Animator& animator, const float* reference, float* values) {
+    for (int r : animator.rotationChannels()) {
+        float d = reference[r] * values[r] + reference[r + 1] * values[r + 1] + reference[r + 2] * values[r + 2] +
+                  reference[r + 3] * values[r + 3];
+        if (d < 0)
+            for (int k = 0; k < 4; ++k) values[r + k] = -values[r + k];
+    }
+}
+
+glm::quat QuatAt(const float* v, int r) { return glm::quat(v[r + 3], v[r], v[r + 1], v[r + 2]); }
+void StoreQuat(float* v, int r, glm::quat q) {
+    v[r] = q.x;
+    v[r + 1] = q.y;
+    v[r + 2] = q.z;
+    v[r + 3] = q.w;
+}
+
+// out = a + w (b - a) per channel, rotations by the shorter way; b may be flipped in place.
+void Lerp(const Animator& animator, float* a, float* b, float w, std::size_t channels) {
+    AlignRotations(animator, a, b);
+    for (std::size_t c = 0; c < channels; ++c) a[c] += w * (b[c] - a[c]);
+}
+
+const std::vector<unsigned char>* MaskFor(Node& n, std::size_t layer, const Animator& animator) {
+    if (layer >= n.masks.size() || !n.masks[layer].mask) return nullptr;
+    LayerMask& m = n.masks[layer];
+    std::size_t ch = animator.restPose().size();
+    if (m.animator != &animator || m.version != m.mask->version() || m.admitted.size() != ch) {
+        m.animator = &animator;
+        m.version = m.mask->version();
+        m.admitted.resize(ch);
+        for (std::size_t c = 0; c < ch; ++c) {
+            const std::string* path = animator.PathOfChannel(static_cast<int>(c));
+            m.admitted[c] = !path || m.mask->Admits(*path);
+        }
+    }
+    return &m.admitted;
+}
+
+void EvalPose(GraphData& g, Playable p, std::size_t depth, float weight, Animator& animator);
+
 // Writes the node's pose into g.scratch[depth]; `weight` is its share in the final pose, and clips
 // with none fire no events.
 void EvalNode(GraphData& g, Playable p, std::size_t depth, float weight, Animator& animator) {
+    EvalPose(g, p, depth, weight, animator);
+    Node* n = TryNode(p);
+    if (!n || !n->animatedProperties) return;
+    Pose& out = g.scratch[depth];
+    for (int c : animator.Bind(n->animatedProperties))
+        if (c >= 0) out.covered[c] = 1;
+}
+
+void EvalPose(GraphData& g, Playable p, std::size_t depth, float weight, Animator& animator) {
     Pose& out = g.scratch[depth];
     const auto& rest = animator.restPose();
     std::copy(rest.begin(), rest.end(), out.values.begin());
     std::fill(out.covered.begin(), out.covered.end(), 0);
     Node* n = TryNode(p);
     if (!n) return;
+    std::size_t ch = rest.size();
     if (n->kind == PlayableKind::Clip) {
         if (!n->clip) return;
-        const auto& channels = animator.Bind(n->clip);
-        double t = n->clip->ClipTime(n->time);
-        for (std::size_t i = 0; i < channels.size(); ++i) {
-            if (channels[i] < 0) continue;
-            out.values[channels[i]] = n->clip->curves[i].Evaluate(t);
-            out.covered[channels[i]] = 1;
-        }
+        Sample(n->clip, n->time, animator, out);
         if (weight > 0 && n->evented != g.stamp) {
             n->evented = g.stamp;
-            QueueEvents(*n, animator);
+            QueueEvents(n->clip, n->previousTime, n->time, animator);
         }
+        return;
+    }
+    if (n->kind == PlayableKind::Controller) {
+        const ControllerRun& r = n->run;
+        if (r.current < 0) return;
+        const auto& states = n->controller->states;
+        float w = r.next >= 0 && r.fadeDuration > 0 ? static_cast<float>(std::min(1.0, r.fade / r.fadeDuration)) : 0;
+        bool events = n->evented != g.stamp;
+        n->evented = g.stamp;
+        if (const auto& clip = states[r.current].clip) {
+            Sample(clip, r.time, animator, out);
+            if (events && weight * (1 - w) > 0) QueueEvents(clip, r.previousTime, r.time, animator);
+        }
+        if (r.next < 0) return;
+        Pose& in = g.scratch[depth + 1];
+        std::copy(rest.begin(), rest.end(), in.values.begin());
+        std::fill(in.covered.begin(), in.covered.end(), 0);
+        if (const auto& clip = states[r.next].clip) {
+            Sample(clip, r.nextTime, animator, in);
+            if (events && weight * w > 0) QueueEvents(clip, r.previousNextTime, r.nextTime, animator);
+        }
+        Lerp(animator, out.values.data(), in.values.data(), w, ch);
+        for (std::size_t c = 0; c < ch; ++c) out.covered[c] |= in.covered[c];
         return;
     }
     Pose& in = g.scratch[depth + 1];  // sized by Evaluate
     std::size_t inputs = n->traversal == PlayableTraversalMode::Passthrough ? std::min<std::size_t>(1, n->inputs.size())
                                                                             : n->inputs.size();
-    std::size_t ch = rest.size();
     if (n->kind == PlayableKind::Mixer) {
         float sum = 0;
         for (std::size_t i = 0; i < inputs; ++i)
@@ -261,14 +467,18 @@ void EvalNode(GraphData& g, Playable p, std::size_t depth, float weight, Animato
             float w = input.weight * scale;
             used += w;
             EvalNode(g, input.source, depth + 1, weight * w, animator);
+            AlignRotations(animator, out.values.data(), in.values.data());
             for (std::size_t c = 0; c < ch; ++c) {
                 out.values[c] += w * in.values[c];
                 out.covered[c] |= in.covered[c];
             }
         }
         // What the weights leave short of 1 stays at the rest pose.
-        if (used < 1)
-            for (std::size_t c = 0; c < ch; ++c) out.values[c] += (1 - used) * rest[c];
+        if (used < 1) {
+            std::copy(rest.begin(), rest.end(), in.values.begin());
+            AlignRotations(animator, out.values.data(), in.values.data());
+            for (std::size_t c = 0; c < ch; ++c) out.values[c] += (1 - used) * in.values[c];
+        }
         return;
     }
     // Layer mixer.
@@ -278,14 +488,30 @@ void EvalNode(GraphData& g, Playable p, std::size_t depth, float weight, Animato
         float w = input.weight;
         bool additive = i < n->additive.size() && n->additive[i];
         EvalNode(g, input.source, depth + 1, weight * w, animator);
+        const std::vector<unsigned char>* mask = MaskFor(*n, i, animator);
+        for (std::size_t c = 0; c < ch; ++c)
+            if (mask && !(*mask)[c]) in.covered[c] = 0;
+        if (additive) {
+            // Rotations add as rotations: the layer's turn away from the rest, scaled by the weight.
+            for (int r : animator.rotationChannels()) {
+                if (!in.covered[r]) continue;
+                glm::quat delta = glm::inverse(QuatAt(rest.data(), r)) * QuatAt(in.values.data(), r);
+                if (delta.w < 0) delta = -delta;
+                glm::quat scaled = glm::normalize(glm::mix(glm::quat(1, 0, 0, 0), delta, w));
+                StoreQuat(out.values.data(), r, QuatAt(out.values.data(), r) * scaled);
+                for (int k = 0; k < 4; ++k) in.covered[r + k] = 2;  // done
+            }
+        } else {
+            AlignRotations(animator, out.values.data(), in.values.data());
+        }
         for (std::size_t c = 0; c < ch; ++c) {
             if (!in.covered[c]) continue;
-            out.values[c] += additive ? w * (in.values[c] - rest[c]) : w * (in.values[c] - out.values[c]);
+            if (in.covered[c] == 1)
+                out.values[c] += additive ? w * (in.values[c] - rest[c]) : w * (in.values[c] - out.values[c]);
             out.covered[c] = 1;
         }
     }
 }
-
 }  // namespace
 
 KZ9_STATIC_RESET(PlayableGraph) { PlayableGraph::DestroyAll(); }
@@ -355,9 +581,10 @@ void PlayableGraph::Evaluate(double dt) {
         EvalNode(g, out.source, 0, out.weight, *animator);
         Pose& pose = g.scratch[0];
         if (out.weight < 1) {
-            const auto& rest = animator->restPose();
-            float w = std::max(out.weight, 0.f);
-            for (std::size_t c = 0; c < ch; ++c) pose.values[c] = rest[c] + w * (pose.values[c] - rest[c]);
+            Pose& rest = g.scratch[1];
+            std::copy(animator->restPose().begin(), animator->restPose().end(), rest.values.begin());
+            Lerp(*animator, rest.values.data(), pose.values.data(), std::max(out.weight, 0.f), ch);
+            pose.values.swap(rest.values);
         }
         animator->Apply(pose.values);
         g.driven.push_back(std::move(animator));
@@ -369,6 +596,20 @@ void PlayableGraph::Evaluate(double dt) {
     for (const auto& a : driven) a->DeliverEvents();
     driven.clear();
     if (IsValid() && G(*this).driven.empty()) G(*this).driven.swap(driven);
+    DeliverNotifications();
+}
+
+void PlayableGraph::DeliverNotifications() {
+    if (!IsValid()) return;
+    for (std::uint32_t i = 0; IsValid() && i < G(*this).outputs.size(); ++i) {
+        auto& slot = G(*this).outputs[i];
+        if (!slot.value || slot.value->pushed.empty()) continue;
+        auto pushed = std::move(slot.value->pushed);
+        auto receivers = slot.value->receivers;
+        slot.value->pushed.clear();
+        for (const auto& n : pushed)
+            for (const auto& r : receivers) r->OnNotify(n.origin, n.notification, n.context);
+    }
 }
 
 void PlayableGraph::UpdateAll(double scaledDelta, double unscaledDelta) {
@@ -431,7 +672,10 @@ void Playable::SetInputCount(int count) {
     Node& n = N(*this);
     for (std::size_t i = count; i < n.inputs.size(); ++i) Unlink(n.inputs[i]);
     n.inputs.resize(count);
-    if (n.kind == PlayableKind::LayerMixer) n.additive.resize(count, false);
+    if (n.kind == PlayableKind::LayerMixer) {
+        n.additive.resize(count, false);
+        n.masks.resize(count);
+    }
 }
 
 int Playable::GetOutputCount() const { return static_cast<int>(N(*this).outputs.size()); }
@@ -464,13 +708,19 @@ int Playable::AddInput(Playable source, int sourceOutputIndex, float weight) {
     Node& n = N(*this);
     N(source);
     n.inputs.emplace_back();
-    if (n.kind == PlayableKind::LayerMixer) n.additive.push_back(false);
+    if (n.kind == PlayableKind::LayerMixer) {
+        n.additive.push_back(false);
+        n.masks.emplace_back();
+    }
     int index = static_cast<int>(n.inputs.size() - 1);
     try {
         ConnectInput(index, source, sourceOutputIndex, weight);
     } catch (...) {
-        N(*this).inputs.pop_back();
-        if (n.kind == PlayableKind::LayerMixer) n.additive.pop_back();
+        n.inputs.pop_back();
+        if (n.kind == PlayableKind::LayerMixer) {
+            n.additive.pop_back();
+            n.masks.pop_back();
+        }
         throw;
     }
     return index;
@@ -542,6 +792,9 @@ bool Playable::GetPropagateSetTime() const { return N(*this).propagateSetTime; }
 void Playable::SetPropagateSetTime(bool on) { N(*this).propagateSetTime = on; }
 PlayableTraversalMode Playable::GetTraversalMode() const { return N(*this).traversal; }
 void Playable::SetTraversalMode(PlayableTraversalMode mode) { N(*this).traversal = mode; }
+void Playable::SetAnimatedProperties(std::shared_ptr<const AnimationClip> clip) {
+    N(*this).animatedProperties = std::move(clip);
+}
 
 // ---- node kinds ----
 
@@ -580,6 +833,7 @@ Playable AnimationLayerMixerPlayable::Create(PlayableGraph graph, int inputCount
     n.kind = PlayableKind::LayerMixer;
     n.inputs.resize(inputCount);
     n.additive.resize(inputCount, false);
+    n.masks.resize(inputCount);
     return NewNode(graph, std::move(n));
 }
 
@@ -593,6 +847,105 @@ void AnimationLayerMixerPlayable::SetLayerAdditive(Playable p, std::uint32_t lay
     Node& n = N(p, PlayableKind::LayerMixer, kNotLayerMixer);
     if (layer >= n.additive.size()) throw std::out_of_range("layer index out of range");
     n.additive[layer] = additive;
+}
+void AnimationLayerMixerPlayable::SetLayerMaskFromAvatarMask(Playable p, std::uint32_t layer,
+                                                             std::shared_ptr<const AvatarMask> mask) {
+    Node& n = N(p, PlayableKind::LayerMixer, kNotLayerMixer);
+    if (layer >= n.masks.size()) throw std::out_of_range("layer index out of range");
+    n.masks[layer] = LayerMask{};
+    n.masks[layer].mask = std::move(mask);
+}
+
+// ---- controller nodes ----
+
+Playable AnimatorControllerPlayable::Create(PlayableGraph graph, std::shared_ptr<const AnimatorController> controller) {
+    if (!controller) Invalid("a controller node needs an animator controller");
+    controller->Validate();
+    Node n;
+    n.kind = PlayableKind::Controller;
+    ControllerRun& r = n.run;
+    for (const auto& prm : controller->parameters) {
+        r.values.push_back(prm.type == AnimatorControllerParameterType::Float ? prm.defaultFloat
+                           : prm.type == AnimatorControllerParameterType::Int ? static_cast<float>(prm.defaultInt)
+                                                                             : (prm.defaultBool ? 1.f : 0.f));
+        r.triggers.push_back(0);
+    }
+    r.current = controller->states.empty() ? -1 : controller->defaultState;
+    n.controller = std::move(controller);
+    return NewNode(graph, std::move(n));
+}
+
+namespace {
+constexpr const char* kNotController = "the playable is not an animator controller node";
+Node& C(Playable p) { return N(p, PlayableKind::Controller, kNotController); }
+int Param(const Node& n, const std::string& name, AnimatorControllerParameterType type) {
+    int i = n.controller->ParameterIndex(name);
+    if (i < 0) Invalid(("the controller has no parameter \"" + name + "\"").c_str());
+    if (n.controller->parameters[i].type != type) Invalid(("parameter \"" + name + "\" is of another type").c_str());
+    return i;
+}
+int State(const Node& n, const std::string& name) {
+    int i = n.controller->StateIndex(name);
+    if (i < 0) Invalid(("the controller has no state \"" + name + "\"").c_str());
+    return i;
+}
+}  // namespace
+
+std::shared_ptr<const AnimatorController> AnimatorControllerPlayable::GetController(Playable p) { return C(p).controller; }
+float AnimatorControllerPlayable::GetFloat(Playable p, const std::string& name) {
+    Node& n = C(p);
+    return n.run.values[Param(n, name, AnimatorControllerParameterType::Float)];
+}
+void AnimatorControllerPlayable::SetFloat(Playable p, const std::string& name, float value) {
+    Node& n = C(p);
+    n.run.values[Param(n, name, AnimatorControllerParameterType::Float)] = value;
+}
+int AnimatorControllerPlayable::GetInteger(Playable p, const std::string& name) {
+    Node& n = C(p);
+    return static_cast<int>(n.run.values[Param(n, name, AnimatorControllerParameterType::Int)]);
+}
+void AnimatorControllerPlayable::SetInteger(Playable p, const std::string& name, int value) {
+    Node& n = C(p);
+    n.run.values[Param(n, name, AnimatorControllerParameterType::Int)] = static_cast<float>(value);
+}
+bool AnimatorControllerPlayable::GetBool(Playable p, const std::string& name) {
+    Node& n = C(p);
+    return n.run.values[Param(n, name, AnimatorControllerParameterType::Bool)] != 0;
+}
+void AnimatorControllerPlayable::SetBool(Playable p, const std::string& name, bool value) {
+    Node& n = C(p);
+    n.run.values[Param(n, name, AnimatorControllerParameterType::Bool)] = value ? 1.f : 0.f;
+}
+void AnimatorControllerPlayable::SetTrigger(Playable p, const std::string& name) {
+    Node& n = C(p);
+    n.run.triggers[Param(n, name, AnimatorControllerParameterType::Trigger)] = 1;
+}
+void AnimatorControllerPlayable::ResetTrigger(Playable p, const std::string& name) {
+    Node& n = C(p);
+    n.run.triggers[Param(n, name, AnimatorControllerParameterType::Trigger)] = 0;
+}
+void AnimatorControllerPlayable::Play(Playable p, const std::string& stateName, float normalizedTime) {
+    Node& n = C(p);
+    int s = State(n, stateName);
+    n.run.current = s;
+    n.run.next = -1;
+    n.run.time = n.run.previousTime = normalizedTime * StateLength(*n.controller, s);
+}
+void AnimatorControllerPlayable::CrossFade(Playable p, const std::string& stateName, float duration) {
+    Node& n = C(p);
+    int s = State(n, stateName);
+    if (n.run.current < 0) n.run.current = s;
+    StartTransition(n, s, duration);
+}
+std::string AnimatorControllerPlayable::GetCurrentStateName(Playable p) {
+    Node& n = C(p);
+    return n.run.current < 0 ? std::string() : n.controller->states[n.run.current].name;
+}
+double AnimatorControllerPlayable::GetCurrentStateTime(Playable p) { return C(p).run.time; }
+bool AnimatorControllerPlayable::IsInTransition(Playable p) { return C(p).run.next >= 0; }
+std::string AnimatorControllerPlayable::GetNextStateName(Playable p) {
+    Node& n = C(p);
+    return n.run.next < 0 ? std::string() : n.controller->states[n.run.next].name;
 }
 
 // ---- outputs ----
@@ -649,5 +1002,31 @@ int PlayableOutput::GetSourceOutputPort() const { return O(*this).port; }
 void PlayableOutput::SetSourceOutputPort(int port) { O(*this).port = port; }
 float PlayableOutput::GetWeight() const { return O(*this).weight; }
 void PlayableOutput::SetWeight(float weight) { O(*this).weight = weight; }
+std::shared_ptr<Object> PlayableOutput::GetUserData() const { return O(*this).userData; }
+void PlayableOutput::SetUserData(std::shared_ptr<Object> value) { O(*this).userData = std::move(value); }
+std::shared_ptr<Object> PlayableOutput::GetReferenceObject() const { return O(*this).referenceObject; }
+void PlayableOutput::SetReferenceObject(std::shared_ptr<Object> value) { O(*this).referenceObject = std::move(value); }
+
+void PlayableOutput::AddNotificationReceiver(std::shared_ptr<NotificationReceiver> receiver) {
+    Output& o = O(*this);
+    if (!receiver) Invalid("a notification receiver is needed");
+    if (std::find(o.receivers.begin(), o.receivers.end(), receiver) == o.receivers.end())
+        o.receivers.push_back(std::move(receiver));
+}
+
+void PlayableOutput::RemoveNotificationReceiver(const std::shared_ptr<NotificationReceiver>& receiver) {
+    std::erase(O(*this).receivers, receiver);
+}
+
+std::vector<std::shared_ptr<NotificationReceiver>> PlayableOutput::GetNotificationReceivers() const {
+    return O(*this).receivers;
+}
+
+void PlayableOutput::PushNotification(Playable origin, std::shared_ptr<PlayableNotification> notification,
+                                      std::shared_ptr<Object> context) {
+    Output& o = O(*this);
+    if (!notification) Invalid("a notification is needed");
+    o.pushed.push_back({origin, std::move(notification), std::move(context)});
+}
 
 }  // namespace kz9::engine

@@ -13,13 +13,18 @@ namespace kz9::engine {
 
 class AnimationClip;
 class Animator;
+class AnimatorController;
+class AvatarMask;
+class NotificationReceiver;
+class Object;
+class PlayableNotification;
 
 // How a graph's time advances each frame; the values are the engine's.
 enum class DirectorUpdateMode { DSPClock = 0, GameTime = 1, UnscaledGameTime = 2, Manual = 3 };
 enum class PlayState { Paused = 0, Playing = 1 };
 // Mix visits every input; Passthrough evaluates input 0 only (the others still advance in time).
 enum class PlayableTraversalMode { Mix = 0, Passthrough = 1 };
-enum class PlayableKind { Clip, Mixer, LayerMixer };
+enum class PlayableKind { Clip, Mixer, LayerMixer, Controller };
 
 struct Playable;
 struct PlayableOutput;
@@ -49,6 +54,9 @@ struct PlayableGraph {
     static int LiveCount();  // graphs not yet destroyed (tests)
     static void DestroyAll();
     bool operator==(const PlayableGraph&) const = default;
+
+private:
+    void DeliverNotifications();
 };
 
 // A node handle of any kind; clip, mixer and layer mixer handles are this with a checked kind.
@@ -100,6 +108,9 @@ struct Playable {
     void SetPropagateSetTime(bool on);
     PlayableTraversalMode GetTraversalMode() const;
     void SetTraversalMode(PlayableTraversalMode mode);
+    // The node writes the clip's properties: they are bound up front, and its pose covers them (at
+    // the rest pose where nothing else sets them). Null clears it.
+    void SetAnimatedProperties(std::shared_ptr<const AnimationClip> clip);
 
     bool operator==(const Playable&) const = default;
 };
@@ -125,6 +136,32 @@ struct AnimationLayerMixerPlayable {
     static Playable Create(PlayableGraph graph, int inputCount);
     static bool IsLayerAdditive(Playable layerMixer, std::uint32_t layerIndex);
     static void SetLayerAdditive(Playable layerMixer, std::uint32_t layerIndex, bool additive);
+    // Only the transforms the mask admits follow that layer; null clears the mask.
+    static void SetLayerMaskFromAvatarMask(Playable layerMixer, std::uint32_t layerIndex,
+                                           std::shared_ptr<const AvatarMask> mask);
+};
+
+// A node that runs an animator-controller asset: it starts in the default state, advances the
+// state's clip by the node's time and takes the first transition whose conditions (and exit time)
+// hold, cross-fading to the next state over the transition's duration.
+struct AnimatorControllerPlayable {
+    static Playable Create(PlayableGraph graph, std::shared_ptr<const AnimatorController> controller);
+    static std::shared_ptr<const AnimatorController> GetController(Playable node);
+    static float GetFloat(Playable node, const std::string& name);
+    static void SetFloat(Playable node, const std::string& name, float value);
+    static int GetInteger(Playable node, const std::string& name);
+    static void SetInteger(Playable node, const std::string& name, int value);
+    static bool GetBool(Playable node, const std::string& name);
+    static void SetBool(Playable node, const std::string& name, bool value);
+    static void SetTrigger(Playable node, const std::string& name);
+    static void ResetTrigger(Playable node, const std::string& name);
+    // Jumps to the state, at that fraction of its clip; CrossFade fades to it over `duration` s.
+    static void Play(Playable node, const std::string& stateName, float normalizedTime = 0);
+    static void CrossFade(Playable node, const std::string& stateName, float duration);
+    static std::string GetCurrentStateName(Playable node);  // "" for a controller with no states
+    static double GetCurrentStateTime(Playable node);        // seconds into the current state
+    static bool IsInTransition(Playable node);
+    static std::string GetNextStateName(Playable node);     // "" outside a transition
 };
 
 struct PlayableOutput {
@@ -142,6 +179,17 @@ struct PlayableOutput {
     void SetSourceOutputPort(int port);
     float GetWeight() const;
     void SetWeight(float weight);
+    std::shared_ptr<Object> GetUserData() const;
+    void SetUserData(std::shared_ptr<Object> value);
+    std::shared_ptr<Object> GetReferenceObject() const;
+    void SetReferenceObject(std::shared_ptr<Object> value);
+    // Adding a receiver twice keeps one entry.
+    void AddNotificationReceiver(std::shared_ptr<NotificationReceiver> receiver);
+    void RemoveNotificationReceiver(const std::shared_ptr<NotificationReceiver>& receiver);
+    std::vector<std::shared_ptr<NotificationReceiver>> GetNotificationReceivers() const;
+    // Queued; every receiver gets it after the graph's next evaluation.
+    void PushNotification(Playable origin, std::shared_ptr<PlayableNotification> notification,
+                          std::shared_ptr<Object> context = nullptr);
     bool operator==(const PlayableOutput&) const = default;
 };
 

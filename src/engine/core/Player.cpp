@@ -59,6 +59,10 @@ std::function<void()>& RenderStepHook() {
     static std::function<void()> hook;
     return hook;
 }
+std::function<void()>& AnimationStepHook() {
+    static std::function<void()> hook;
+    return hook;
+}
 }  // namespace
 
 // Whether a listed behaviour takes part in the passes; the update list keeps its result.
@@ -176,8 +180,9 @@ void Player::Step() {
         if (e.updatable) LifeMoments::Guard("Update", [c = e.c] { c->Update(); });
     }
 
-    // 4. routines
+    // 4. routines, then the animation step
     ResumeRoutines();
+    if (auto& step = AnimationStepHook()) LifeMoments::Guard("animation step", [&] { step(); });
 
     // 5. LateUpdate
     for (std::size_t i = 0, n = m.behaviours.size(); i < n; ++i) {
@@ -273,6 +278,7 @@ void Player::AddQuitHook(std::function<void()> hook) { impl_->quitHooks.push_bac
 int Player::AddPoller(std::function<void()> poll) { return impl_->pollers.Add(impl_->nextToken++, std::move(poll)); }
 void Player::RemovePoller(int token) { impl_->pollers.Remove(token); }
 void Player::SetRenderStep(std::function<void()> step) { RenderStepHook() = std::move(step); }
+void Player::SetAnimationStep(std::function<void()> step) { AnimationStepHook() = std::move(step); }
 
 int Player::AddRenderPass(std::function<void()> pass) {
     return impl_->renderPasses.Add(impl_->nextToken++, std::move(pass));

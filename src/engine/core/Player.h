@@ -3,7 +3,7 @@
 //   1. time advances (scaled game time, real time, frame time, frame count)
 //   2. pollers run (request layers), then messages queued in earlier frames reach named objects
 //   3. Start for components that have not started, then Update for every active behaviour
-//   4. waiting routines resume
+//   4. waiting routines resume, then the animation step (graphs advance, poses are written)
 //   5. LateUpdate
 //   6. the render step (cameras cull, before-render calls, drawing), then render passes
 //   7. deferred destruction
@@ -74,6 +74,9 @@ public:
     void RemovePoller(int token);
     // The render step every Player runs after LateUpdate (the graphics layer installs it).
     static void SetRenderStep(std::function<void()> step);
+    // The animation step every Player runs after the routines and before LateUpdate, so late updates
+    // see this frame's poses (the animation layer installs it).
+    static void SetAnimationStep(std::function<void()> step);
     int AddRenderPass(std::function<void()> pass); // after the render step
     void RemoveRenderPass(int token);
     int AddEndOfFrame(std::function<void()> hook); // after destruction

@@ -11,6 +11,7 @@
 #include "engine/lua/LuaExport.h"
 #include "scripting/util/CameraUtil.h"
 #include "scripting/util/ColorUtil.h"
+#include "scripting/util/LegacyAnimationUtil.h"
 #include "scripting/util/LuaCallHostUtil.h"
 #include "scripting/util/MatrixUtil.h"
 #include "scripting/util/TransformUtil.h"
@@ -223,6 +224,7 @@ KZ9_LUA_EXPORTS(ScriptingUtil) {
     x.Class<MatrixUtil>("MatrixUtil").Raw("MultiplyPointNoGc", &MatrixUtil::MultiplyPointNoGc);
 
     x.Class<LuaCallHostUtil>("LuaCallHostUtil")
+        .StaticMethod("PlayQueuedNoReturn", &LegacyAnimationUtil::PlayQueuedNoReturn)
         .StaticField("IsDirty", &U::IsDirty)
         .StaticField("planes", &U::planes)
         .StaticMethod("Raycast", [](const engine::Ray& r, engine::LuaOut<engine::RaycastHit> hit) { return U::Raycast(r, *hit); })

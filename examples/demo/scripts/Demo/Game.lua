@@ -6,6 +6,7 @@ local Net = require "Demo.Net"
 local Login = require "Demo.Login"
 local Version = require "Demo.Version"
 require "Demo.SceneLights"  -- the lit scene behind the game screen
+require "Demo.Character"  -- the animated character on the game screen
 require "Demo.SceneWeather"  -- the water scene under two weathers
 
 local Game = {}
