@@ -85,6 +85,12 @@ void DemoPictures::TakeGameScreen() {
     engine::RenderStep::Render(true, p ? p->time().frameCount : 0);
     auto file = folder_ / "game.png";
     if (engine::FrameCapture::WritePng(*device_, nullptr, file)) game_ = file;
+    // Pictures the scripts asked for in the last frame: that frame is the one just drawn.
+    for (auto& p : Pending()) {
+        auto shot = folder_ / (p.name + ".png");
+        if (p.texture && engine::FrameCapture::WritePng(*device_, p.texture.get(), shot)) scripted_.push_back(shot);
+    }
+    Pending().clear();
 }
 
 void DemoPictures::Capture(const std::string& name, std::shared_ptr<engine::RenderTexture> texture) {

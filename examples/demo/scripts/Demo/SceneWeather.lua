@@ -149,7 +149,7 @@ function SceneWeather.Show(a, b, t)
     ws.mCurrentWeatherIndex = t >= 1 and b or a
 end
 
--- The demo's canvas shows the scene below the lit wall's picture.
+-- The demo's canvas shows the scene beside the button, to its left.
 function SceneWeather.ShowOnCanvas(cam)
     local canvas, button = Engine.GameObject.Find("DemoCanvas"), Engine.GameObject.Find("DemoButton")
     local view = Engine.RenderTexture(640, 400, 24)
@@ -160,8 +160,8 @@ function SceneWeather.ShowOnCanvas(cam)
     local panel = LuaCallHostUtil.AddChild(canvas, button, false, false)
     panel.name = "WeatherView"
     local rect = LuaCallHostUtil.GetUIRect(panel)
-    rect.sizeDelta = Engine.Vector2(640, 400)
-    rect.anchoredPosition = Engine.Vector2(0, -380)
+    rect.sizeDelta = Engine.Vector2(360, 225)
+    rect.anchoredPosition = Engine.Vector2(-352, 0)
     local image = panel:GetComponent(Engine.UI.Image)
     image.sprite = Engine.Sprite.Create(view, 0, 0, 640, 400, Engine.Vector2(0.5, 0.5))
     image.raycastTarget = false
@@ -182,13 +182,13 @@ MirrorReflectionMgr = {
                 mirror:UpdateCommandCache()
                 SceneWeather.weather:InitPointLights(Engine.GameObject.Find("WeatherScene"))
                 SceneWeather.Show(0, 1, 0)
-            elseif frames == 4 and DemoPictures then
+            elseif frames == 3 and DemoPictures then
                 DemoPictures.Capture("weather-clear", SceneWeather.view)
-            elseif frames > 5 and frames <= 15 then
-                SceneWeather.Show(0, 1, (frames - 5) / 10)
-            elseif frames == 16 then
-                Engine.Debug.Log("demo: the weather is now " .. SceneWeather.weather.mWeathers[1].name)
-                if DemoPictures then DemoPictures.Capture("weather-dusk", SceneWeather.view) end
+            elseif frames > 4 and frames <= 7 then
+                -- A short fade (the demo's session ends after a few dozen frames); each picture is
+                -- of the frame after it is asked for, so the fade starts a frame after the first.
+                SceneWeather.Show(0, 1, (frames - 4) / 3)
+                if frames == 7 and DemoPictures then DemoPictures.Capture("weather-dusk", SceneWeather.view) end
             end
         end
         mirror:AddCommandBuffer(Engine.Camera.current)
