@@ -18,6 +18,7 @@
 #include "app/DemoBuild.h"
 #include "app/DemoPictures.h"
 #include "app/DemoServers.h"
+#include "app/DemoTextEffects.h"
 #include "app/RunContext.h"
 #include "engine/assets/ArchiveWriter.h"
 #include "engine/assets/Crc32.h"
@@ -229,6 +230,7 @@ int RunDemo(const DemoArgs& a) {
         FirstScene()(ctx);
         pictures.Arm();
         DemoFinger finger(ctx.Player(), live);
+        DemoTextEffects textEffects(ctx.Player(), examples, pictures);
         exitCode = RunFrames(ctx);
         pictures.TakeGameScreen();
         sdkClient = QvSDKClient::Picked() == QvSDKClient::Kind::Java ? "the SDK's Java side through the JVM"

@@ -57,20 +57,30 @@ void DemoPictures::Arm() {
     engine::GraphicsDevice::SetCurrent(device_.get());
     // A few frames after the loading screen appears, its texts and bar are laid out and moving.
     engine::RenderStep::SetSubmitPolicy([this](std::int64_t) {
+        pending_ = nullptr;
+        for (auto& e : extras_)
+            if (e.written.empty() && e.shown() && ++e.seen == 3) {
+                pending_ = &e;
+                return true;
+            }
         if (!Pending().empty()) return true;
         if (!loading_.empty() || !LoadingScreenShown()) return false;
         return ++seen_ == 3;
     });
     token_ = engine::RenderStep::AddFrameDone([this](engine::GraphicsDevice& d, std::int64_t) {
-        if (!Pending().empty()) {
-            for (auto& p : Pending()) {
-                auto file = folder_ / (p.name + ".png");
-                if (p.texture && engine::FrameCapture::WritePng(d, p.texture.get(), file)) scripted_.push_back(file);
-            }
-            Pending().clear();
+        const bool scripts = !Pending().empty();
+        for (auto& p : Pending()) {
+            auto file = folder_ / (p.name + ".png");
+            if (p.texture && engine::FrameCapture::WritePng(d, p.texture.get(), file)) scripted_.push_back(file);
+        }
+        Pending().clear();
+        if (pending_) {
+            auto file = folder_ / pending_->file;
+            pending_->written = engine::FrameCapture::WritePng(d, nullptr, file) ? file : folder_ / "(not written)";
+            pending_ = nullptr;
             return;
         }
-        if (!loading_.empty()) return;
+        if (scripts || !loading_.empty()) return;
         auto file = folder_ / "loading.png";
         if (engine::FrameCapture::WritePng(d, nullptr, file)) loading_ = file;
     });
@@ -103,6 +113,16 @@ KZ9_LUA_EXPORTS(DemoPictures) {
     x.Function("DemoPictures.Capture", &DemoPictures::Capture);
 }
 
+void DemoPictures::CaptureWhen(std::string title, std::string file, std::function<bool()> shown) {
+    extras_.push_back({std::move(title), std::move(file), std::move(shown)});
+}
+
+bool DemoPictures::Took(const std::string& file) const {
+    for (const auto& e : extras_)
+        if (e.file == file) return !e.written.empty() && e.written.filename() == file;
+    return false;
+}
+
 void DemoPictures::PrintSummary() const {
     std::printf("pictures:\n");
     if (!device_) {
@@ -111,6 +131,8 @@ void DemoPictures::PrintSummary() const {
     }
     std::printf("  loading screen  %s\n", loading_.empty() ? "(not drawn)" : loading_.string().c_str());
     std::printf("  game screen     %s\n", game_.empty() ? "(not drawn)" : game_.string().c_str());
+    for (const auto& e : extras_)
+        std::printf("  %-15s %s\n", e.title.c_str(), e.written.empty() ? "(not drawn)" : e.written.string().c_str());
     for (const auto& p : scripted_) std::printf("  scene           %s\n", p.string().c_str());
 }
 

@@ -3,6 +3,7 @@
 // drawn headless on the OpenGL ES device into the demo's folder. Without a device the demo runs on
 // and the summary says why there are no pictures.
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +23,11 @@ public:
     void Arm();
     // After the loop, while the scene still stands: draws one more frame as the game screen.
     void TakeGameScreen();
+    // A screen of its own: drawn and written to `file` in the folder a few frames after `shown()`
+    // first holds (before the game screen, once). `title` names it in the summary.
+    void CaptureWhen(std::string title, std::string file, std::function<bool()> shown);
+    // Whether the picture of `file` was written.
+    bool Took(const std::string& file) const;
     void PrintSummary() const;
     bool drawing() const { return device_ != nullptr; }
     bool tookLoading() const { return !loading_.empty(); }
@@ -38,6 +44,14 @@ private:
     std::filesystem::path loading_, game_;
     std::vector<std::filesystem::path> scripted_;
     int seen_ = 0;
+    struct Extra {
+        std::string title, file;
+        std::function<bool()> shown;
+        int seen = 0;
+        std::filesystem::path written;
+    };
+    std::vector<Extra> extras_;
+    Extra* pending_ = nullptr;  // the extra screen the next drawn frame is for
     int token_ = 0;
 };
 

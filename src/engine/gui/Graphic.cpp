@@ -49,6 +49,7 @@ void Graphic::SetAllDirty() {
 }
 
 const UIMesh& Graphic::mesh() {
+    if (rebuilding_) return mesh_;
     // A rect its anchors or parent resized (a slider's fill) needs new vertices too.
     if (!verticesDirty_)
         if (auto* rt = rectTransform(); rt && RectKey(rt->rect()) != builtFor_) verticesDirty_ = true;
@@ -60,9 +61,18 @@ void Graphic::Rebuild() {
     // Built in the last mesh's storage: rebuilding a mesh of the same size allocates nothing.
     VertexHelper vh(std::move(mesh_));
     vh.Clear();
+    rebuilding_ = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{rebuilding_};
     OnPopulateMesh(vh);
-    for (auto& c : gameObject().components())
+    // By index: a script modifier may add components to the object while it runs.
+    const auto& comps = gameObject().components();
+    for (std::size_t i = 0; i < comps.size(); ++i) {
+        std::shared_ptr<Component> c = comps[i];
         if (auto* m = dynamic_cast<IMeshModifier*>(c.get()); m && !c->IsDestroyed()) m->ModifyMesh(vh);
+    }
     mesh_ = std::move(vh.mesh());
     if (auto* rt = rectTransform()) builtFor_ = RectKey(rt->rect());
     verticesDirty_ = false;

@@ -63,6 +63,7 @@ private:
     Color color_ = Color::white();
     std::shared_ptr<Material> material_;
     bool verticesDirty_ = true;
+    bool rebuilding_ = false;  // a mesh modifier (or its script) asking for the mesh gets no second build
     UIMesh mesh_;
     std::array<float, 4> builtFor_{};  // x, y, width and height of the rect the mesh was built for
     unsigned long long meshVersion_ = 0;

@@ -29,7 +29,26 @@ KZ9_LUA_EXPORTS(GuiGraphic) {
         .Method("SetVerticesDirty", &Graphic::SetVerticesDirty)
         .Method("SetAllDirty", &Graphic::SetAllDirty)
         .Method("SetNativeSize", &Graphic::SetNativeSize);
-    x.Class<Text>("Engine.UI.Text").Base<Graphic>().Fields();
+    x.Class<UILineInfo>("Engine.UILineInfo")
+        .Field("startCharIdx", &UILineInfo::startCharIdx)
+        .Field("height", &UILineInfo::height)
+        .Field("topY", &UILineInfo::topY)
+        .Field("leading", &UILineInfo::leading);
+    x.Class<UICharInfo>("Engine.UICharInfo")
+        .Field("cursorPos", &UICharInfo::cursorPos)
+        .Field("charWidth", &UICharInfo::charWidth);
+    x.Class<TextGenerator>("Engine.TextGenerator")
+        .Property("lines", [](const TextGenerator& g) { return g.lines(); })
+        .Property("characters", [](const TextGenerator& g) { return g.characters(); })
+        .Property("lineCount", &TextGenerator::lineCount)
+        .Property("characterCount", &TextGenerator::characterCount)
+        .Property("characterCountVisible", &TextGenerator::characterCountVisible)
+        .Property("displayText", [](const TextGenerator& g) { return EncodeUtf8(g.displayText()); });
+    // Inside a mesh modifier this is the layout being built (no second build).
+    x.Class<Text>("Engine.UI.Text")
+        .Base<Graphic>()
+        .Fields()
+        .Property("cachedTextGenerator", [](Text& t) { return &t.cachedTextGenerator(); });
     x.Class<Image>("Engine.UI.Image").Base<Graphic>().Fields();
     x.Class<RawImage>("Engine.UI.RawImage").Base<Graphic>().Fields();
     x.Class<VertexHelper>("Engine.UI.VertexHelper")
@@ -37,6 +56,7 @@ KZ9_LUA_EXPORTS(GuiGraphic) {
         .Property("currentIndexCount", &VertexHelper::currentIndexCount)
         .Method("Clear", &VertexHelper::Clear)
         .Method("AddTriangle", &VertexHelper::AddTriangle)
+        .Method("AddVert", [](VertexHelper& vh, glm::vec3 p, Color32 c, glm::vec2 uv) { vh.AddVert(p, c, uv); })
         .Method("GetPosition", [](const VertexHelper& vh, int i) {
             UIVertex v; vh.PopulateUIVertex(v, i); return v.position;
         })

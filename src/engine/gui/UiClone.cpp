@@ -1,4 +1,5 @@
 #include "engine/gui/UiClone.h"
+#include "engine/gui/UiCloneKinds.h"
 
 #include <functional>
 #include <map>
@@ -31,45 +32,7 @@ namespace kz9::engine {
 
 namespace {
 
-struct CloneMap {
-    std::map<const Component*, std::shared_ptr<Component>> components;
-    std::map<const Transform*, Transform*> transforms;
-    std::vector<std::function<void(const CloneMap&)>> fixups;  // run once the whole tree exists
-    template <class T>
-        requires std::is_base_of_v<Component, T>
-    std::shared_ptr<T> Map(const std::shared_ptr<T>& c) const {
-        if (!c) return nullptr;
-        auto it = components.find(c.get());
-        return it == components.end() ? c : std::dynamic_pointer_cast<T>(it->second);
-    }
-    RectTransform* Map(RectTransform* t) const {
-        if (!t) return nullptr;
-        auto it = transforms.find(t);
-        return it == transforms.end() ? t : dynamic_cast<RectTransform*>(it->second);
-    }
-};
-
-template <class V>
-constexpr bool kReference = requires(const CloneMap& m, const V& v) { m.Map(v); };
-
-// Copies every cloned entry of T's field table; references inside the tree are pointed at the
-// copies once the whole tree exists.
-template <class T>
-std::shared_ptr<Component> CloneAs(const T& s, GameObject& go, CloneMap& map) {
-    auto d = go.AddComponent<T>();
-    ForEachField<T>([&](const auto& e) {
-        if (e.cloned()) e.SetQuietly(*d, e.Get(s));
-    });
-    map.fixups.push_back([d](const CloneMap& m) {
-        ForEachField<T>([&](const auto& e) {
-            using V = typename std::remove_cvref_t<decltype(e)>::Value;
-            if constexpr (kReference<V>)
-                if (e.cloned()) e.SetQuietly(*d, m.Map(e.Get(*d)));
-        });
-        if constexpr (requires { d->OnFieldsLoaded(); }) d->OnFieldsLoaded();
-    });
-    return d;
-}
+using namespace uiclone;
 
 // The toolkit's kinds, each before its bases.
 template <class... T>
@@ -89,7 +52,15 @@ using ClonedKinds = Kinds<Text, Image, RawImage, Toggle, Button, Slider, Dropdow
                           CanvasGroup, Canvas, CanvasScaler, ToggleGroup, GridLayoutGroup,
                           TextVertical, TextGradient, CustomOutline, TextSpacing>;
 
+std::vector<Cloner>& HostKinds() {
+    static std::vector<Cloner> kinds;
+    return kinds;
+}
+
+// Host kinds first: they are built on the toolkit's and would otherwise be copied as their base.
 std::shared_ptr<Component> CloneComponent(const Component& c, GameObject& go, CloneMap& map) {
+    for (Cloner clone : HostKinds())
+        if (auto d = clone(c, go, map)) return d;
     return ClonedKinds::Clone(c, go, map);
 }
 
@@ -125,6 +96,8 @@ void RestoreActive(GameObject& copy, const GameObject& src) {
 }
 
 }  // namespace
+
+void uiclone::AddClonedKind(Cloner clone) { HostKinds().push_back(clone); }
 
 std::shared_ptr<GameObject> CloneUiTree(const GameObject& source, const std::shared_ptr<GameObject>& parent) {
     CloneMap map;

@@ -5,6 +5,7 @@ local Content = require "Demo.Content"
 local Net = require "Demo.Net"
 local Login = require "Demo.Login"
 local Version = require "Demo.Version"
+local TextEffects = require "Demo.TextEffects"
 require "Demo.SceneLights"  -- the lit scene behind the game screen
 require "Demo.Character"  -- the animated character on the game screen
 require "Demo.SceneWeather"  -- the water scene under two weathers
@@ -39,6 +40,7 @@ local function Play()
     Say("tap the button")
     Steps.WaitUntil("the button's click", function() return clicked end, 5)
     Say("button clicked at %.2f s", clicked)
+    TextEffects.Show(Say)
 
     Progress(50, "Logging in")
     Login.Run(Say)
