@@ -25,6 +25,8 @@ pkg_check_modules(GLFW IMPORTED_TARGET glfw3)
 pkg_check_modules(BULLET REQUIRED IMPORTED_TARGET bullet)
 pkg_check_modules(OPENAL REQUIRED IMPORTED_TARGET openal)
 pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
+# Video clips: FFmpeg's demuxers and decoders, and its scaler for RGBA frames.
+pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libswscale libavutil)
 find_package(ICU 72 REQUIRED COMPONENTS uc i18n)
 # The Java side: OpenJDK 17 (default-jdk-headless). JNI_CreateJavaVM comes from libjvm.
 set(JAVA_HOME /usr/lib/jvm/default-java CACHE PATH "The JDK the Java bridge embeds")
@@ -42,6 +44,7 @@ target_link_libraries(kz9_deps INTERFACE
   PkgConfig::LUA PkgConfig::LIBZIP PkgConfig::PCRE2 PkgConfig::ISAL PkgConfig::FREETYPE
   PkgConfig::HTTPLIB PkgConfig::BULLET PkgConfig::OPENAL PkgConfig::SNDFILE ICU::uc ICU::i18n JNI::JNI JNI::JVM
   PkgConfig::EGL PkgConfig::GLES)
+target_link_libraries(kz9_deps INTERFACE PkgConfig::FFMPEG)
 if(GLFW_FOUND)
   target_link_libraries(kz9_deps INTERFACE PkgConfig::GLFW)
   target_compile_definitions(kz9_deps INTERFACE KZ9_HAVE_GLFW=1)

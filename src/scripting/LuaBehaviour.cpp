@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "engine/lua/LuaCall.h"
+#include "engine/lua/LuaState.h"
 #include "base/CommonVar.h"
 #include "scripting/CsData.h"
 #include "scripting/MainLua.h"
@@ -44,14 +45,24 @@ void LuaBehaviour::TryCall(const std::string& methodName) {
 }
 
 void LuaBehaviour::CallOnWillRenderObject(const std::string& methodName) {
-    if (_onWillRenderObjectAction) {
-        _onWillRenderObjectAction.Call(this);
+    // The cached function too stops at quit, and never runs in a state that is gone (or was
+    // replaced): the calls into scripts end with the app, and a disposed state has nothing to run.
+    if (CommonVar::IsQuitApp) return;
+    MainLua* host = MainLua::InstanceInFrame();
+    engine::LuaState* env = host ? host->GetEnv() : nullptr;
+    if (!env || env->IsDisposed()) {
+        _onWillRenderObjectAction.Reset();
         return;
     }
-    if (CommonVar::IsQuitApp) return;
-    auto host = MainLua::Instance();
-    if (!host || !host->GetEnv()) return;
-    _onWillRenderObjectAction = host->GetEnv()->GetFunction(methodName);
+    if (_onWillRenderObjectAction) {
+        const auto& ref = _onWillRenderObjectAction.ref();
+        if (ref->state && ref->state->L == env->L() && !ref->state->closing) {
+            _onWillRenderObjectAction.Call(this);
+            return;
+        }
+        _onWillRenderObjectAction.Reset();
+    }
+    _onWillRenderObjectAction = env->GetFunction(methodName);
     if (_onWillRenderObjectAction) _onWillRenderObjectAction.Call(this);
 }
 

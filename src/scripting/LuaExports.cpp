@@ -17,7 +17,7 @@ KZ9_LUA_EXPORTS(Scripting) {
             .Factory([](const std::string& text) {
                 return std::make_shared<TextAsset>("", engine::Bytes(text.begin(), text.end()));
             })
-            .Property("bytes", &TextAsset::bytes)
+            .Property("bytes", [](const TextAsset& t) { return t.bytes(); })  // bytes() is BytesAsset's
             .Property("text", &TextAsset::text);
 
     x.Class<MainLua>("MainLua")

@@ -1,10 +1,12 @@
 // UI graphics: vertex colour times the texture (white when none) times _Color, blended over the frame.
+// Fragments outside _ClipRect (world x min, x max, y min, y max: the UI masks above) are dropped.
 #pragma queue 3000
 #pragma blend alpha
 #pragma zwrite off
 #pragma ztest always
 #pragma cull off
 #pragma property _Color 1 1 1 1
+#pragma property _ClipRect -1e30 1e30 -1e30 1e30
 #pragma vertex
 layout(location = 0) in vec3 kz9_Position;
 layout(location = 3) in vec4 kz9_Color;
@@ -13,16 +15,24 @@ layout(location = 6) in mat4 kz9_Instance;
 uniform mat4 kz9_MatrixVP;
 out vec4 v_color;
 out vec2 v_uv;
+out vec2 v_world;
 void main() {
+    vec4 world = kz9_Instance * vec4(kz9_Position, 1.0);
     v_color = kz9_Color;
     v_uv = kz9_UV0;
-    gl_Position = kz9_MatrixVP * kz9_Instance * vec4(kz9_Position, 1.0);
+    v_world = world.xy;
+    gl_Position = kz9_MatrixVP * world;
 }
 #pragma fragment
-precision mediump float;
+precision highp float;
 uniform sampler2D _MainTex;
 uniform vec4 _Color;
+uniform vec4 _ClipRect;
 in vec4 v_color;
 in vec2 v_uv;
+in vec2 v_world;
 out vec4 kz9_Out;
-void main() { kz9_Out = v_color * texture(_MainTex, v_uv) * _Color; }
+void main() {
+    if (v_world.x < _ClipRect.x || v_world.x > _ClipRect.y || v_world.y < _ClipRect.z || v_world.y > _ClipRect.w) discard;
+    kz9_Out = v_color * texture(_MainTex, v_uv) * _Color;
+}

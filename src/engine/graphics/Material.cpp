@@ -36,10 +36,10 @@ const std::shared_ptr<Shader>& Material::shader() const {
 
 void Material::set_shader(const std::shared_ptr<Shader>& s) {
     if (!s) return;
-    shader_ = s;
     shaderName_ = s->name();
+    shader_ = s;
     renderQueue = s->renderQueue();
-    ++keywordsVersion_;  // devices pick the variant again
+    variantCache_ = {};
 }
 
 float Material::GetFloatById(int id) const {

@@ -34,8 +34,8 @@ public:
     const std::string& shaderName() const { return shaderName_; }
     // The shader drawn with; the error shader when the name finds none.
     const std::shared_ptr<Shader>& shader() const;
-    // Draws with another shader from now on, in that shader's draw order (null: ignored).
-    void set_shader(const std::shared_ptr<Shader>& shader);
+    // Draws with another shader from now on, taking its draw order (the values stay).
+    void set_shader(const std::shared_ptr<Shader>& s);
     bool HasProperty(const std::string& name) const { return declared_.count(name) > 0; }
     void DeclareProperty(const std::string& name) { declared_.insert(name); }
 

@@ -13,6 +13,7 @@
 #include "engine/core/Transform.h"
 #include "engine/device/Device.h"
 #include "engine/graphics/Camera.h"
+#include "engine/graphics/CameraHooks.h"
 #include "engine/graphics/CommandBuffer.h"
 #include "engine/graphics/GraphicsDevice.h"
 #include "engine/graphics/Light.h"
@@ -79,11 +80,12 @@ void DrawRenderer(GraphicsDevice& device, Renderer& r) {
     }
 }
 
-void RunLists(GraphicsDevice* device, const Camera& cam, CameraEvent at) {
+void RunLists(GraphicsDevice* device, const Camera& cam, CameraEvent at,
+              const std::shared_ptr<RenderTexture>& target = nullptr) {
     // Copy: a list may be detached while the camera runs it.
     auto lists = cam.GetCommandBuffers(at);
-    const std::shared_ptr<RenderTexture> target = cam.mainTarget();
-    for (auto& l : lists) l->Execute(device, target);
+    const std::shared_ptr<RenderTexture> camTarget = cam.mainTarget();
+    for (auto& l : lists) l->Execute(device, target ? target : camTarget);
 }
 
 // The camera's target texture, else its colour and depth buffers when it has them (a target
@@ -100,12 +102,12 @@ void BindCameraTarget(GraphicsDevice& device, const Camera& cam) {
     device.SetRenderTargets(std::span<const RenderTexture* const>(list, n), cam.targetDepthBuffer().get());
 }
 
-void SetCameraGlobals(const Camera& cam, GraphicsDevice& device) {
+void SetCameraGlobals(const Camera& cam, GraphicsDevice& device, bool intoTexture) {
     static const int kV = PropertyToID("kz9_MatrixV"), kP = PropertyToID("kz9_MatrixP"),
                      kVP = PropertyToID("kz9_MatrixVP"), kEye = PropertyToID("kz9_CameraPosition"),
                      kLightDir = PropertyToID("kz9_LightDirection"), kLightColor = PropertyToID("kz9_LightColor");
     const glm::mat4 view = cam.worldToCameraMatrix();
-    const glm::mat4 proj = device.GpuProjection(cam.projectionMatrix(), cam.drawsIntoTexture());
+    const glm::mat4 proj = device.GpuProjection(cam.projectionMatrix(), intoTexture);
     Shader::SetGlobalMatrixById(kV, view);
     Shader::SetGlobalMatrixById(kP, proj);
     Shader::SetGlobalMatrixById(kVP, proj * view);
@@ -139,7 +141,52 @@ void CallVisibilityChanges(const std::vector<Renderer*>& renderers, const std::v
     }
 }
 
+// The enabled behaviours on the camera's object that take part in its rendering.
+std::vector<std::shared_ptr<Component>> CameraHookComponents(const Camera& cam) {
+    std::vector<std::shared_ptr<Component>> out;
+    for (auto& c : cam.gameObject().components())
+        if (c->IsBehaviour() && c->isActiveAndEnabled() && dynamic_cast<CameraHooks*>(c.get())) out.push_back(c);
+    return out;
+}
+
+template <class F>
+void EachHook(const std::vector<std::shared_ptr<Component>>& hooks, const char* where, F&& f) {
+    for (auto& c : hooks) {
+        if (c->IsDestroyed() || !c->isActiveAndEnabled()) continue;
+        try {
+            f(*dynamic_cast<CameraHooks*>(c.get()));
+        } catch (const std::exception& e) {
+            if (auto* p = Player::CurrentOrNull()) p->ReportException(e, where);
+            else throw;
+        }
+    }
+}
+
+// Image effects in component order: each reads the last one's picture; the last writes the
+// camera's own target.
+void RunImageEffects(const Camera& cam, GraphicsDevice& device, const std::vector<std::shared_ptr<Component>>& hooks,
+                     std::shared_ptr<RenderTexture> source) {
+    std::vector<CameraHooks*> effects;
+    for (auto& c : hooks)
+        if (auto* h = dynamic_cast<CameraHooks*>(c.get()); h && !c->IsDestroyed() && c->isActiveAndEnabled() && h->HasImageEffect())
+            effects.push_back(h);
+    for (std::size_t i = 0; i < effects.size(); ++i) {
+        const bool last = i + 1 == effects.size();
+        auto destination = last ? cam.mainTarget() : RenderTexture::GetTemporary(source->width(), source->height());
+        try {
+            effects[i]->OnRenderImage(source, destination);
+        } catch (const std::exception& e) {
+            if (auto* p = Player::CurrentOrNull()) p->ReportException(e, "OnRenderImage");
+            else throw;
+        }
+        RenderTexture::ReleaseTemporary(source);
+        source = destination;
+    }
+    BindCameraTarget(device, cam);
+}
+
 void RenderCamera(Camera& cam, GraphicsDevice* device, const std::vector<Renderer*>& renderers, RenderStep::Stats& stats) {
+    const auto hooks = CameraHookComponents(cam);
     const glm::mat4 view = cam.worldToCameraMatrix();
     const Frustum frustum = FrustumPlanes(cam.projectionMatrix() * view);
     for (VisibilityGroup* g : VisibilityGroup::Active()) g->Evaluate(cam, frustum);
@@ -160,15 +207,26 @@ void RenderCamera(Camera& cam, GraphicsDevice* device, const std::vector<Rendere
         CallWillRender(v.renderer->gameObject(), stats);
     }
 
+    EachHook(hooks, "OnPreRender", [](CameraHooks& h) { h.OnPreRender(); });
     if (!device) {
         // Global changes of the lists still apply, as scripts may read them back.
         for (CameraEvent at : {CameraEvent::BeforeSkybox, CameraEvent::BeforeForwardAlpha,
                                CameraEvent::BeforeImageEffects, CameraEvent::AfterEverything})
             RunLists(nullptr, cam, at);
+        EachHook(hooks, "OnPostRender", [](CameraHooks& h) { h.OnPostRender(); });
         return;
     }
-    BindCameraTarget(*device, cam);
-    SetCameraGlobals(cam, *device);
+    // With an image effect the camera draws into a temporary texture the effects read.
+    std::shared_ptr<RenderTexture> effectSource;
+    for (auto& c : hooks)
+        if (!effectSource && dynamic_cast<CameraHooks*>(c.get())->HasImageEffect())
+            effectSource = RenderTexture::GetTemporary(cam.pixelWidth(), cam.pixelHeight(), 24);
+    auto bindTarget = [&] {
+        if (effectSource) device->SetRenderTarget(effectSource.get());
+        else BindCameraTarget(*device, cam);
+    };
+    bindTarget();
+    SetCameraGlobals(cam, *device, effectSource || cam.drawsIntoTexture());
     switch (cam.clearFlags) {
         case CameraClearFlags::Skybox:
         case CameraClearFlags::SolidColor: device->Clear(true, true, cam.backgroundColor); break;
@@ -184,16 +242,18 @@ void RenderCamera(Camera& cam, GraphicsDevice* device, const std::vector<Rendere
     auto firstTransparent = std::find_if(visible.begin(), visible.end(), [](const Visible& v) { return v.queue > 2500; });
     for (auto it = visible.begin(); it != firstTransparent; ++it)
         if (!it->renderer->IsDestroyed()) DrawRenderer(*device, *it->renderer);
-    RunLists(device, cam, CameraEvent::BeforeSkybox);
-    RunLists(device, cam, CameraEvent::BeforeForwardAlpha);
-    BindCameraTarget(*device, cam);
+    RunLists(device, cam, CameraEvent::BeforeSkybox, effectSource);
+    RunLists(device, cam, CameraEvent::BeforeForwardAlpha, effectSource);
+    bindTarget();
     // A list may have drawn another view (a mirror's): the camera's own comes back for what follows.
     device->SetInvertCulling(false);
-    SetCameraGlobals(cam, *device);
+    SetCameraGlobals(cam, *device, effectSource || cam.drawsIntoTexture());
     for (auto it = firstTransparent; it != visible.end(); ++it)
         if (!it->renderer->IsDestroyed()) DrawRenderer(*device, *it->renderer);
-    RunLists(device, cam, CameraEvent::BeforeImageEffects);
+    RunLists(device, cam, CameraEvent::BeforeImageEffects, effectSource);
+    if (effectSource) RunImageEffects(cam, *device, hooks, effectSource);
     RunLists(device, cam, CameraEvent::AfterEverything);
+    EachHook(hooks, "OnPostRender", [](CameraHooks& h) { h.OnPostRender(); });
 }
 }  // namespace
 

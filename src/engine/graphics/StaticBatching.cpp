@@ -1,6 +1,8 @@
 #include "engine/graphics/StaticBatching.h"
 
+#include <algorithm>
 #include <map>
+#include <string>
 
 #include <glm/mat3x3.hpp>
 #include <glm/matrix.hpp>
@@ -12,13 +14,47 @@
 
 namespace kz9::engine {
 
-std::vector<std::shared_ptr<GameObject>> StaticBatching::Combine(GameObject& root) {
-    std::map<std::shared_ptr<Material>, std::vector<std::shared_ptr<MeshRenderer>>> groups;
-    for (auto& r : root.GetComponentsInChildren<MeshRenderer>()) {
+namespace {
+using Groups = std::map<std::shared_ptr<Material>, std::vector<std::shared_ptr<MeshRenderer>>>;
+
+void Gather(const GameObject& from, Groups& groups) {
+    for (auto& r : from.GetComponentsInChildren<MeshRenderer>()) {
         auto mesh = r->drawnMesh();
         if (!mesh || mesh->subMeshCount() != 1 || !r->sharedMaterial() || r->forceRenderingOff) continue;
-        groups[r->sharedMaterial()].push_back(r);
+        auto& list = groups[r->sharedMaterial()];
+        if (std::find(list.begin(), list.end(), r) == list.end()) list.push_back(r);
     }
+}
+
+// One combined object per material of at least two renderers; with a batch root, the meshes are in
+// its space and the combined objects its children.
+std::vector<std::shared_ptr<GameObject>> Build(Groups& groups, const std::string& rootName, GameObject* batchRoot);
+}  // namespace
+
+std::vector<std::shared_ptr<GameObject>> StaticBatching::Combine(GameObject& root) {
+    Groups groups;
+    Gather(root, groups);
+    return Build(groups, root.name(), nullptr);
+}
+
+std::vector<std::shared_ptr<GameObject>> StaticBatching::Combine(const std::vector<std::shared_ptr<GameObject>>& objects) {
+    Groups groups;
+    for (auto& g : objects)
+        if (!IsNil(g)) Gather(*g, groups);
+    return Build(groups, "none", nullptr);
+}
+
+std::vector<std::shared_ptr<GameObject>> StaticBatching::Combine(const std::vector<std::shared_ptr<GameObject>>& gos,
+                                                                 GameObject& batchRoot) {
+    Groups groups;
+    for (auto& g : gos)
+        if (!IsNil(g)) Gather(*g, groups);
+    return Build(groups, batchRoot.name(), &batchRoot);
+}
+
+namespace {
+std::vector<std::shared_ptr<GameObject>> Build(Groups& groups, const std::string& rootName, GameObject* batchRoot) {
+    const glm::mat4 toRoot = batchRoot ? batchRoot->transform().worldToLocalMatrix() : glm::mat4(1);
     std::vector<std::shared_ptr<GameObject>> made;
     for (auto& [material, renderers] : groups) {
         if (renderers.size() < 2) continue;
@@ -35,7 +71,7 @@ std::vector<std::shared_ptr<GameObject>> StaticBatching::Combine(GameObject& roo
         }
         for (auto& r : renderers) {
             auto m = r->drawnMesh();
-            const glm::mat4 world = r->transform().localToWorldMatrix();
+            const glm::mat4 world = toRoot * r->transform().localToWorldMatrix();
             const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(world)));
             const auto base = static_cast<std::uint32_t>(pos.size());
             for (int i = 0; i < m->vertexCount(); ++i) {
@@ -49,13 +85,14 @@ std::vector<std::shared_ptr<GameObject>> StaticBatching::Combine(GameObject& roo
             r->forceRenderingOff = true;
         }
         auto mesh = std::make_shared<Mesh>();
-        mesh->set_name("Combined Mesh (root: " + root.name() + ")");
+        mesh->set_name("Combined Mesh (root: " + rootName + ")");
         mesh->SetVertices(std::move(pos));
         if (withNormals) mesh->SetNormals(std::move(nor));
         if (withUv) mesh->SetUVs(0, std::move(uv));
         if (withColors) mesh->SetColors(std::move(col));
         mesh->SetTriangles(idx, 0);
         auto go = GameObject::Create(mesh->name());
+        if (batchRoot) go->transform().SetParent(&batchRoot->transform(), false);
         go->set_layer(renderers.front()->gameObject().layer());
         go->AddComponent<MeshFilter>()->sharedMesh = mesh;
         go->AddComponent<MeshRenderer>()->set_sharedMaterial(material);
@@ -63,5 +100,6 @@ std::vector<std::shared_ptr<GameObject>> StaticBatching::Combine(GameObject& roo
     }
     return made;
 }
+}  // namespace
 
 }  // namespace kz9::engine

@@ -22,6 +22,8 @@
 #include "engine/gui/CanvasGroup.h"
 #include "engine/gui/CanvasRenderer.h"
 #include "engine/gui/Graphic.h"
+#include "engine/gui/Mask.h"
+#include "engine/gui/RectTransform.h"
 #include "engine/gui/Text.h"
 
 namespace kz9::engine {
@@ -65,7 +67,28 @@ void FillMesh(Mesh& mesh, const UIMesh& ui, bool text) {
     mesh.SetTriangles(idx, 0);
 }
 
-void DrawGraphic(GraphicsDevice& device, Graphic& g, float alpha) {
+// The visible part of the screen as (x min, x max, y min, y max) in canvas world units.
+constexpr glm::vec4 kNoClip{-1e30f, 1e30f, -1e30f, 1e30f};
+
+// A mask narrows the clip to its rectangle (a stencil mask by its graphic's rectangle).
+glm::vec4 ClipBy(const GameObject& go, glm::vec4 clip, bool& drawOwnGraphic) {
+    drawOwnGraphic = true;
+    auto mask = go.GetComponent<Mask>();
+    auto rectMask = go.GetComponent<RectMask2D>();
+    const bool masks = (mask && mask->enabled()) || (rectMask && rectMask->enabled());
+    RectTransform* r = RectOf(go);
+    if (!masks || !r) return clip;
+    if (mask && mask->enabled() && !mask->showMaskGraphic) drawOwnGraphic = false;
+    const auto c = r->GetWorldCorners();
+    float x0 = c[0].x, x1 = c[0].x, y0 = c[0].y, y1 = c[0].y;
+    for (const auto& p : c) {
+        x0 = std::min(x0, p.x), x1 = std::max(x1, p.x);
+        y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+    }
+    return {std::max(clip.x, x0), std::min(clip.y, x1), std::max(clip.z, y0), std::min(clip.w, y1)};
+}
+
+void DrawGraphic(GraphicsDevice& device, Graphic& g, float alpha, const glm::vec4& clip) {
     auto& s = S();
     const UIMesh& ui = g.mesh();
     if (ui.indices.empty()) return;
@@ -85,6 +108,7 @@ void DrawGraphic(GraphicsDevice& device, Graphic& g, float alpha) {
     Color tint = material->properties().Has(PropertyToID("_Color")) ? material->GetColor("_Color") : Color::white();
     tint.a *= alpha * renderer->GetAlpha();
     block.SetColor("_Color", tint);
+    block.SetVector("_ClipRect", clip);
     DrawCall call;
     call.mesh = c.mesh.get();
     call.material = material.get();
@@ -94,14 +118,16 @@ void DrawGraphic(GraphicsDevice& device, Graphic& g, float alpha) {
     ++s.drawn;
 }
 
-void DrawTree(GraphicsDevice& device, GameObject& go) {
+void DrawTree(GraphicsDevice& device, GameObject& go, glm::vec4 clip) {
     if (!go.activeInHierarchy()) return;
-    if (auto g = go.GetComponent<Graphic>(); g && g->isActiveAndEnabled()) {
+    bool drawOwn = true;
+    const glm::vec4 inner = ClipBy(go, clip, drawOwn);
+    if (auto g = go.GetComponent<Graphic>(); g && g->isActiveAndEnabled() && drawOwn) {
         const float alpha = CanvasGroup::EffectiveAlpha(go);
         auto r = go.GetComponent<CanvasRenderer>();
-        if (alpha > 0 && !(r && r->cull)) DrawGraphic(device, *g, alpha);
+        if (alpha > 0 && !(r && r->cull)) DrawGraphic(device, *g, alpha, inner);
     }
-    for (Transform* child : go.transform().children()) DrawTree(device, child->gameObject());
+    for (Transform* child : go.transform().children()) DrawTree(device, child->gameObject(), inner);
 }
 
 void CollectRoots(GameObject& go, std::vector<std::shared_ptr<Canvas>>& out) {
@@ -126,7 +152,7 @@ void CanvasDrawer::Draw(GraphicsDevice& device) {
         // Canvases are laid out in screen pixels.
         const float w = static_cast<float>(device.frameWidth()), h = static_cast<float>(device.frameHeight());
         Shader::SetGlobalMatrix("kz9_MatrixVP", glm::ortho(0.f, w, 0.f, h, -10000.f, 10000.f));
-        for (auto& c : roots) DrawTree(device, c->gameObject());
+        for (auto& c : roots) DrawTree(device, c->gameObject(), kNoClip);
     }
     // Meshes of graphics that are gone go with them.
     for (auto it = s.meshes.begin(); it != s.meshes.end();)

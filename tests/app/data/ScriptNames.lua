@@ -83,6 +83,19 @@ local surface = {
     {'UpdateWork.LoadType', nil,
         {'AssetArchive', 'Byte', 'Lua', 'OriginBytes', 'Text', 'TextOrNull', 'Texture'},
         {}},
+    -- Grass, wind and the volume light.
+    {'WindBlows', component(WindBlows),
+        {'SupportsComputeShaders'},
+        {'CheckVisible', 'DistortionFreqX', 'DistortionFreqZ', 'DistortionIntensity', 'GrassLayer', 'HideAll', 'Init', 'Materials', 'Meshes', 'PatchX', 'RefreshNatureProperties', 'SetIndirectMaterials', 'SetIsUseIndirect', 'SizeX', 'SizeZ', 'TileDatas', 'ViewDistance', 'WaveIntensity', 'WaveLength', 'WindDirAngle', 'WindSpeed'}},
+    {'WindLeaf', component(WindLeaf), {}, {'CsData'}},
+    {'PushGrass', component(PushGrass), {}, {'pushRadius', 'pushStrength', 'useForCharacter'}},
+    {'CustomPigmentMap', component(CustomPigmentMap), {}, {'UpdateShader', 'pigmentMap', 'terrainsCorner', 'terrainsLength', 'terrainsWidth'}},
+    {'Batch', component(Batch), {'GetNum'}, {'AllTile', 'DrawPatch', 'DrawSizeGizmos', 'Init', 'SizeX', 'SizeZ', 'TileSizeX', 'TileSizeZ', 'Tiles', '_numX', '_numZ', '_sizeY'}},
+    {'BatchTile', function() return BatchTile() end, {}, {'dcs', 'pos'}},
+    {'BatchDC', function() return BatchDC() end, {}, {'gos'}},
+    {'VolumeLight', component(VolumeLight),
+        {'LoadTexture3D', 'luaFuncName'},
+        {'Angle', 'CreateMesh', 'InnerRate', 'IsShowGizmos', 'Length', 'LightColor', 'LoadIfNeeded', 'NoiseEnable', 'NoiseIntensity', 'NoiseScale', 'NoiseVelocity', 'Others', 'Prop', 'RemoveCommandBuffers', '_noiseTex'}},
 }
 
 local function typeTable(name)
