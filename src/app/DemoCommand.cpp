@@ -325,8 +325,16 @@ int RunDemo(const DemoArgs& a) {
                 firstDownloaded ? "; the host checked lua_first.ab before storing it" : "");
 
     auto bodies = game.ReceivedBodies();
-    std::size_t errors = Console::Lines(LogChannel::Error).size();
-    std::printf("console:\n  %zu error lines (the daily log is in %s)\n", errors, (paths.data / "log").string().c_str());
+    const auto errorLines = Console::Lines(LogChannel::Error);
+    std::printf("console:\n  %zu error lines (the daily log is in %s)\n", errorLines.size(),
+                (paths.data / "log").string().c_str());
+    // The first few, so that a broken script shows here rather than only as a count.
+    constexpr std::size_t kShownErrors = 5;
+    for (std::size_t i = 0; i < errorLines.size() && i < kShownErrors; ++i) {
+        const std::string& t = errorLines[i].text;
+        std::printf("    %s\n", t.substr(0, t.find('\n')).c_str());
+    }
+    if (errorLines.size() > kShownErrors) std::printf("    ... and %zu more\n", errorLines.size() - kShownErrors);
     std::printf("game server:\n  %d connections, %zu frames received, %llu bytes sent back\n", game.Accepted(),
                 bodies.size(), static_cast<unsigned long long>(game.BytesSent()));
     std::printf("telemetry:\n  %zu records posted", posts.size() - static_cast<std::size_t>(events));

@@ -43,6 +43,9 @@ void ExpectWholeSession(const test::CommandResult& r) {
 TEST_F(DemoTest, FirstRunDownloadsAndASecondRunOnTheKeptFolderDownloadsNothing) {
     auto first = RunKz9({"demo", "--keep", keep()});
     ExpectWholeSession(first);
+    // With every host up, nothing of the demo's own scripts logs an error (a scene polling for an
+    // archive before the content update has brought it did).
+    EXPECT_NE(first.out.find("\n  0 error lines"), std::string::npos) << first.out;
     EXPECT_NE(first.out.find("/kz9demo/1.0.1/cn/lua_first.ab"), std::string::npos) << first.out;
     EXPECT_NE(first.out.find("/kz9demo/1.0.1/cn/demo/extra.ab"), std::string::npos) << first.out;
     EXPECT_TRUE(fs::exists(fs::path(keep()) / "data" / "out" / "Android" / "demo" / "extra.ab"));

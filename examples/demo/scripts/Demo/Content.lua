@@ -20,12 +20,17 @@ function Content.FetchText(url)
     return uw:GetWebData(Fetch(url, LoadType.Text), LoadType.TextOrNull, false, 0)
 end
 
+-- True once the committed content is the server's version: other scripts wait for it before they
+-- open its archives.
+Content.ready = false
+
 -- Returns the number of files downloaded.
 function Content.Update(say)
     local uw = UpdateWork.Instance
     local version = FirstUtil.ServerVersion
     if FirstUtil.OutVersion == version then
         say("content %s is up to date", version)
+        Content.ready = true
         return 0
     end
     local list = Content.FetchText(uw:ChangePath("files.txt", version, false))
@@ -52,6 +57,7 @@ function Content.Update(say)
     uw:WriteOutText("version.txt", version)
     FirstUtil.OutVersion = version
     say("content %s committed (%d files)", version, #staged)
+    Content.ready = true
     return #staged
 end
 

@@ -3,6 +3,7 @@
 -- light shaft (VolumeLight) falling across it. The shaft's before-render call drives both each
 -- frame: it hands the wind settings and the time to the shaders, and once the content update has
 -- brought the field's archive, builds the field and checks which of its tiles the camera sees.
+local Content = require "Demo.Content"
 local V3 = Engine.Vector3
 local SceneGrass = {}
 
@@ -114,7 +115,7 @@ function VolumeLightMgr.OnWillRenderObject(light)
     p:SetColor("_LightColor", light.LightColor)
     if light._noiseTex then shaftMat:SetTexture("_NoiseTex", light._noiseTex) end
     light.gameObject:GetComponent(Engine.MeshRenderer):SetPropertyBlock(p)
-    if not field then
+    if not field and Content.ready then
         local blob = FieldArchive()
         if blob then BuildField(blob) end
     end
