@@ -5,6 +5,7 @@
 #include "engine/graphics/Light.h"
 #include "engine/graphics/Material.h"
 #include "engine/graphics/Texture.h"
+#include "render/effects/ChangeMaterial.h"
 #include "render/lights/PointLight.h"
 #include "render/lights/WaterLight.h"
 #include "render/weather/FogArea.h"

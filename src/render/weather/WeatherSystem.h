@@ -20,6 +20,7 @@ class Texture;
 
 namespace kz9 {
 
+class ChangeMaterial;
 class PointLight;
 class WaterLight;
 
@@ -49,6 +50,8 @@ public:
     std::vector<std::shared_ptr<PointLight>> PointLights;
     std::vector<std::optional<bool>> IsDirLightsOn;
     std::vector<std::shared_ptr<WaterLight>> WaterLights;
+    // Objects whose material the weather scripts switch (each through its ChangeMaterial).
+    std::vector<std::shared_ptr<ChangeMaterial>> ChangeMaterials;
     int mCurrentWeatherIndex = 0;
     std::vector<WeatherModel> mWeathers{WeatherModel{}};
 
@@ -78,6 +81,6 @@ BOOST_DESCRIBE_STRUCT(WeatherSystem, (LuaBehaviour),
                       (mMainDirectionalLight, flowTex, rainFlowSpeed, rainFlowScale, rainFlowStrength, rippleTex,
                        rippleTexWater, rippleTexRow, rippleTexColumn, rippleSpeed, rippleScale, rippleStrength, rainFX,
                        snowTex, snowTexScale, snowThickness, _isInitMainLight, _isInitSkyMat, _isInitSun,
-                       PointLights, IsDirLightsOn, WaterLights, mCurrentWeatherIndex, mWeathers))
+                       PointLights, IsDirLightsOn, WaterLights, ChangeMaterials, mCurrentWeatherIndex, mWeathers))
 
 }  // namespace kz9
