@@ -94,6 +94,8 @@ function SceneWeather.Build()
         go.transform.localScale = V3(0.9, 1.1 + i * 0.2, 0.9)
         go.transform.eulerAngles = V3(0, 20 * i, 0)
         local mat = Engine.Material("KZ9/Scene/Standard")
+        -- Fog on this scene's own materials only: the demo draws other scenes in the same frame.
+        mat:EnableKeyword("KZ9_FOG")
         mat.name = "WeatherBlock"
         mat:SetColor("_Color", s[2])
         mat:SetColor("_Ambient", C(0.25, 0.25, 0.3, 1))
@@ -126,6 +128,7 @@ function SceneWeather.Build()
     ws.mWeathers:Add(Preset("Dusk", C(0.32, 0.2, 0.3, 1), C(0.45, 0.35, 0.4, 1), 1))
     SceneWeather.weather = ws
     SceneWeather.fog = root:AddComponent(ProceduralFog)
+    SceneWeather.fog.IsEnableFog = false  -- the settings still reach the shaders; the keyword is per material
     SceneWeather.mpb = Engine.MaterialPropertyBlock()
     SceneWeather.ShowOnCanvas(cam)
 end
