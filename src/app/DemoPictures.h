@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 
-namespace kz9::engine { class GlesDevice; }
+namespace kz9::engine {
+class GlesDevice;
+class RenderTexture;
+}  // namespace kz9::engine
 
 namespace kz9::app {
 
@@ -29,12 +32,17 @@ public:
     bool drawing() const { return device_ != nullptr; }
     bool tookLoading() const { return !loading_.empty(); }
     bool tookGame() const { return !game_.empty(); }
+    // The scripts' own pictures: `name`.png of a render texture, written after the next frame is
+    // drawn (DemoPictures.Capture from Lua).
+    static void Capture(const std::string& name, std::shared_ptr<engine::RenderTexture> texture);
+    const std::vector<std::filesystem::path>& scriptPictures() const { return scripted_; }
 
 private:
     std::filesystem::path folder_;
     std::unique_ptr<engine::GlesDevice> device_;
     std::string why_;
     std::filesystem::path loading_, game_;
+    std::vector<std::filesystem::path> scripted_;
     int seen_ = 0;
     struct Extra {
         std::string title, file;

@@ -9,6 +9,8 @@
 // (clamped at 0 from d = range on); an absent light has colour 0.
 #pragma queue 2000
 #pragma multi_compile KZ9_INSTANCE_BUFFER KZ9_UNLIT KZ9_POINT_LIGHT
+// KZ9_FOG (global): height and distance fog, see the fog block of the fragment part.
+#pragma multi_compile KZ9_FOG
 #pragma property _Color 1 1 1 1
 #pragma property _Ambient 0.2 0.2 0.2 1
 #pragma vertex
@@ -71,6 +73,27 @@ in vec3 v_normal;
 in vec2 v_uv;
 in highp vec3 v_world;
 out vec4 kz9_Out;
+#ifdef KZ9_FOG
+// Fog: the colour kz9_FogColor.rgb covers a pixel by
+//   amount = min(max, overall * (1 - exp(-(view + height))))
+//   view   = kz9_ViewFog.x * d * below(kz9_ViewFog.y)     (distance fog)
+//   height = kz9_HeightFog.x * d * below(kz9_HeightFog.y)  (ground fog)
+// with d = clamp(distance to the eye / kz9_ViewFog.z, 0, 1) and below(y0) = exp(-atten * max(y - y0, 0)),
+// overall, max and atten in kz9_FogParams.xyz.
+uniform vec4 kz9_FogColor;
+uniform vec4 kz9_FogParams;
+uniform vec4 kz9_ViewFog;
+uniform vec4 kz9_HeightFog;
+uniform vec4 kz9_CameraPosition;
+vec3 KZ9ApplyFog(vec3 color) {
+    float d = clamp(distance(v_world, kz9_CameraPosition.xyz) / max(kz9_ViewFog.z, 0.0001), 0.0, 1.0);
+    float atten = max(kz9_FogParams.z, 0.0);
+    float view = kz9_ViewFog.x * d * exp(-atten * max(v_world.y - kz9_ViewFog.y, 0.0));
+    float height = kz9_HeightFog.x * d * exp(-atten * max(v_world.y - kz9_HeightFog.y, 0.0));
+    float amount = clamp(kz9_FogParams.x * (1.0 - exp(-max(view + height, 0.0))), 0.0, kz9_FogParams.y);
+    return mix(color, kz9_FogColor.rgb, amount);
+}
+#endif
 void main() {
     vec4 albedo = _Color * texture(_MainTex, v_uv);
 #ifdef KZ9_UNLIT
@@ -83,5 +106,8 @@ void main() {
     light += _KZ9SecondLightColor.rgb * max(dot(n, _KZ9SecondLightPos.xyz), 0.0);
 #endif
     kz9_Out = vec4(albedo.rgb * light, albedo.a);
+#endif
+#ifdef KZ9_FOG
+    kz9_Out.rgb = KZ9ApplyFog(kz9_Out.rgb);
 #endif
 }

@@ -21,9 +21,11 @@ std::vector<Camera*>& Enabled() {
     static std::vector<Camera*> v;
     return v;
 }
+Camera* currentCamera = nullptr;
 void Drop(Camera* c) {
     auto& v = Enabled();
     v.erase(std::remove(v.begin(), v.end(), c), v.end());
+    if (currentCamera == c) currentCamera = nullptr;
 }
 }  // namespace
 
@@ -43,6 +45,9 @@ std::vector<Camera*> Camera::AllCameras() {
     std::stable_sort(out.begin(), out.end(), [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
     return out;
 }
+
+Camera* Camera::current() { return currentCamera; }
+void Camera::set_current(Camera* camera) { currentCamera = camera; }
 
 void Camera::SetTargetBuffers(std::vector<std::shared_ptr<RenderTexture>> colors, std::shared_ptr<RenderTexture> depth) {
     colors.erase(std::remove(colors.begin(), colors.end(), nullptr), colors.end());

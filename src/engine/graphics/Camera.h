@@ -80,6 +80,9 @@ public:
 
     // Enabled cameras of active objects, in depth order (ties keep their enabling order).
     static std::vector<Camera*> AllCameras();
+    // The camera the render step is drawing, or whose before-render calls run; null between cameras.
+    static Camera* current();
+    static void set_current(Camera* camera);  // the render step
 
 private:
     const RenderTexture* sizeTarget() const;

@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include <glm/matrix.hpp>
+
+#include "engine/core/Transform.h"
 #include "engine/graphics/GraphicsBuffer.h"
 #include "engine/graphics/GraphicsDevice.h"
 #include "engine/graphics/Mesh.h"
 #include "engine/graphics/RenderTexture.h"
+#include "engine/graphics/Renderer.h"
 #include "engine/graphics/Shader.h"
 
 namespace kz9::engine {
@@ -47,6 +51,15 @@ void CommandBuffer::DrawMeshInstancedIndirect(std::shared_ptr<Mesh> mesh, int su
 }
 
 void CommandBuffer::SetRenderTarget(std::shared_ptr<RenderTexture> target) { commands_.push_back(SetTarget{std::move(target)}); }
+void CommandBuffer::SetRenderTarget(std::shared_ptr<RenderTexture> target, RenderBufferLoadAction load,
+                                    RenderBufferStoreAction store) {
+    commands_.push_back(SetTarget{std::move(target), load, store});
+}
+void CommandBuffer::DrawRenderer(const std::shared_ptr<Renderer>& renderer, std::shared_ptr<Material> material,
+                                 int subMesh, int pass) {
+    if (IsNil(renderer) || !material) return;
+    commands_.push_back(DrawRendererCommand{renderer, std::move(material), subMesh, pass});
+}
 void CommandBuffer::SetRenderTarget(std::vector<std::shared_ptr<RenderTexture>> colors,
                                     std::shared_ptr<RenderTexture> depth) {
     colors.erase(std::remove(colors.begin(), colors.end(), nullptr), colors.end());
@@ -71,13 +84,49 @@ void CommandBuffer::SetGlobalTexture(std::string_view n, std::shared_ptr<Texture
 }
 
 void CommandBuffer::Execute(GraphicsDevice* device, const std::shared_ptr<RenderTexture>& cameraTarget) const {
-    for (const auto& c : commands_) {
+    for (std::size_t i = 0; i < commands_.size(); ++i) {
+        const Command& c = commands_[i];
         if (auto* g = std::get_if<SetGlobal>(&c)) { Shader::Globals().Set(g->id, g->value); continue; }
         if (auto* k = std::get_if<SetKeyword>(&c)) {
-            k->enabled ? Shader::EnableKeyword(k->keyword) : Shader::DisableKeyword(k->keyword);
+            bool on = k->enabled;
+            if (k->restore) {
+                on = Shader::IsKeywordEnabled(k->keyword);  // no earlier change: as it stands
+                for (std::size_t j = i; j-- > 0;) {
+                    auto* e = std::get_if<SetKeyword>(&commands_[j]);
+                    if (e && !e->restore && e->keyword == k->keyword) { on = e->before; break; }
+                }
+            } else {
+                k->before = Shader::IsKeywordEnabled(k->keyword);
+            }
+            on ? Shader::EnableKeyword(k->keyword) : Shader::DisableKeyword(k->keyword);
+            continue;
+        }
+        if (auto* vp = std::get_if<SetViewProjection>(&c)) {
+            const glm::mat4 proj = device ? device->GpuProjection(vp->projection, true) : vp->projection;
+            Shader::SetGlobalMatrix("kz9_MatrixV", vp->view);
+            Shader::SetGlobalMatrix("kz9_MatrixP", proj);
+            Shader::SetGlobalMatrix("kz9_MatrixVP", proj * vp->view);
+            // The eye of that view, for effects that fade with the distance to it.
+            Shader::SetGlobalVector("kz9_CameraPosition", glm::inverse(vp->view)[3]);
             continue;
         }
         if (!device) continue;
+        if (auto* inv = std::get_if<InvertCulling>(&c)) { device->SetInvertCulling(inv->invert); continue; }
+        if (auto* dr = std::get_if<DrawRendererCommand>(&c)) {
+            auto r = dr->renderer.lock();
+            if (IsNil(r)) continue;
+            auto mesh = r->drawnMesh();
+            if (!mesh) continue;
+            DrawCall call;
+            call.mesh = mesh.get();
+            call.subMesh = dr->subMesh;
+            call.material = dr->material.get();
+            call.pass = dr->pass;
+            call.properties = r->propertyBlock();
+            call.objectToWorld = r->transform().localToWorldMatrix();
+            device->Draw(call);
+            continue;
+        }
         if (auto* d = std::get_if<Draw>(&c)) {
             DrawCall call;
             call.mesh = d->mesh.get();

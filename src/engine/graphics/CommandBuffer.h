@@ -19,8 +19,13 @@ namespace kz9::engine {
 class GraphicsBuffer;
 class GraphicsDevice;
 class Mesh;
+class Renderer;
 class RenderTexture;
 class Texture;
+
+// What happens to a target's earlier contents when a list switches to it, and to what it draws.
+enum class RenderBufferLoadAction { Load = 0, DontCare = 2 };
+enum class RenderBufferStoreAction { Store = 0, DontCare = 1 };
 
 class CommandBuffer {
 public:
@@ -37,7 +42,11 @@ public:
         std::shared_ptr<GraphicsBuffer> arguments;  // indirect when set
         int argumentsOffset = 0;
     };
-    struct SetTarget { std::shared_ptr<RenderTexture> target; };  // null: the camera's target
+    struct SetTarget {
+        std::shared_ptr<RenderTexture> target;  // null: the camera's target
+        RenderBufferLoadAction load = RenderBufferLoadAction::Load;
+        RenderBufferStoreAction store = RenderBufferStoreAction::Store;
+    };
     struct SetTargets {
         std::vector<std::shared_ptr<RenderTexture>> colors;
         std::shared_ptr<RenderTexture> depth;
@@ -50,8 +59,25 @@ public:
         int pass = 0;
     };
     struct SetGlobal { int id; PropertyValue value; };
-    struct SetKeyword { std::string keyword; bool enabled; };
-    using Command = std::variant<Draw, SetTarget, ClearTarget, Blit, SetGlobal, SetKeyword, SetTargets>;
+    struct SetKeyword {
+        std::string keyword;
+        bool enabled;
+        bool restore = false;          // back to the state before this list's last change of it
+        mutable bool before = false;   // the state this change found, while the list runs
+    };
+    // A renderer's mesh with its transform and property set as they are when the list runs; a
+    // renderer destroyed by then is skipped.
+    struct DrawRendererCommand {
+        std::weak_ptr<Renderer> renderer;
+        std::shared_ptr<Material> material;
+        int subMesh = 0;
+        int pass = 0;
+    };
+    // The view and projection later draws use (the camera's own are set again when it draws next).
+    struct SetViewProjection { glm::mat4 view; glm::mat4 projection; };
+    struct InvertCulling { bool invert; };
+    using Command = std::variant<Draw, SetTarget, ClearTarget, Blit, SetGlobal, SetKeyword, SetTargets,
+                                 DrawRendererCommand, SetViewProjection, InvertCulling>;
 
     std::string name;
 
@@ -66,8 +92,17 @@ public:
                                    int pass, std::shared_ptr<GraphicsBuffer> arguments, int argumentsOffset = 0,
                                    const MaterialPropertyBlock* properties = nullptr);
     void SetRenderTarget(std::shared_ptr<RenderTexture> target);
+    void SetRenderTarget(std::shared_ptr<RenderTexture> target, RenderBufferLoadAction load,
+                         RenderBufferStoreAction store);
     // Several colour targets and one depth target; absent colour entries are left out.
     void SetRenderTarget(std::vector<std::shared_ptr<RenderTexture>> colors, std::shared_ptr<RenderTexture> depth);
+    void DrawRenderer(const std::shared_ptr<Renderer>& renderer, std::shared_ptr<Material> material, int subMesh = 0,
+                      int pass = 0);
+    void SetViewProjectionMatrices(const glm::mat4& view, const glm::mat4& projection) {
+        commands_.push_back(SetViewProjection{view, projection});
+    }
+    // Front faces wind the other way (for views mirrored by a reflection); false restores normal culling.
+    void SetInvertCulling(bool invert) { commands_.push_back(InvertCulling{invert}); }
     void ClearRenderTarget(bool depth, bool color, const Color& background);
     void BlitTexture(std::shared_ptr<Texture> source, std::shared_ptr<RenderTexture> target,
                      std::shared_ptr<Material> material = nullptr, int pass = 0);
@@ -77,6 +112,8 @@ public:
     void SetGlobalTexture(std::string_view name, std::shared_ptr<Texture> t);
     void EnableShaderKeyword(const std::string& k) { commands_.push_back(SetKeyword{k, true}); }
     void DisableShaderKeyword(const std::string& k) { commands_.push_back(SetKeyword{k, false}); }
+    // Puts the global keyword back as it was before this list last enabled or disabled it.
+    void RestoreShaderKeyword(const std::string& k) { commands_.push_back(SetKeyword{k, false, true}); }
     void Clear() { commands_.clear(); }
     int sizeInCommands() const { return static_cast<int>(commands_.size()); }
     const std::vector<Command>& commands() const { return commands_; }

@@ -61,6 +61,9 @@ public:
         SetRenderTarget(colors.empty() ? depth : colors[0]);
     }
     virtual void Clear(bool color, bool depth, const Color& c) = 0;
+    // Front faces wind the other way (mirrored views); the render step ends each camera with false.
+    virtual void SetInvertCulling(bool invert) { invertCulling_ = invert; }
+    bool invertCulling() const { return invertCulling_; }
     virtual void Draw(const DrawCall& call) = 0;
     // A full-target pass of `material` (a copy without one) reading `source` as "_MainTex".
     virtual void Blit(const Texture* source, const RenderTexture* target, const Material* material, int pass) = 0;
@@ -88,6 +91,7 @@ private:
     std::array<int, static_cast<std::size_t>(GpuKind::Count)> counts_{};
     int frameWidth_ = 0;
     int frameHeight_ = 0;
+    bool invertCulling_ = false;
 };
 
 }  // namespace kz9::engine

@@ -24,7 +24,8 @@ KZ9_LUA_EXPORTS(Graphics) {
         .Method("RemoveCommandBuffers", &Camera::RemoveCommandBuffers)
         .Method("RemoveAllCommandBuffers", &Camera::RemoveAllCommandBuffers)
         .Method("SetTargetBuffers", &Camera::SetTargetBuffers)
-        .Method("ClearTargetBuffers", &Camera::ClearTargetBuffers);
+        .Method("ClearTargetBuffers", &Camera::ClearTargetBuffers)
+        .StaticProperty("current", [] { return Camera::current(); });
     x.Class<Texture>("Engine.Texture")
         .Base<Object>()
         .Property("width", &Texture::width)

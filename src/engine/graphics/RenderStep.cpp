@@ -245,6 +245,9 @@ void RenderCamera(Camera& cam, GraphicsDevice* device, const std::vector<Rendere
     RunLists(device, cam, CameraEvent::BeforeSkybox, effectSource);
     RunLists(device, cam, CameraEvent::BeforeForwardAlpha, effectSource);
     bindTarget();
+    // A list may have drawn another view (a mirror's): the camera's own comes back for what follows.
+    device->SetInvertCulling(false);
+    SetCameraGlobals(cam, *device, effectSource || cam.drawsIntoTexture());
     for (auto it = firstTransparent; it != visible.end(); ++it)
         if (!it->renderer->IsDestroyed()) DrawRenderer(*device, *it->renderer);
     RunLists(device, cam, CameraEvent::BeforeImageEffects, effectSource);
@@ -305,7 +308,9 @@ void RenderStep::Render(bool submit, std::int64_t frame) {
     }
     for (Camera* cam : cameras) {
         if (cam->IsDestroyed() || !cam->isActiveAndEnabled()) continue;
+        Camera::set_current(cam);
         RenderCamera(*cam, device, renderers, s.stats);
+        Camera::set_current(nullptr);
     }
     if (device) {
         device->SetRenderTarget(nullptr);

@@ -196,6 +196,13 @@ KZ9_LUA_EXPORTS(GraphicsCommands) {
                                       std::shared_ptr<RenderTexture> depth) {
             c.SetRenderTarget(std::move(colors), std::move(depth));
         })
+        .Method("DrawRenderer", [](CB& c, const std::shared_ptr<Renderer>& r, std::shared_ptr<Material> m) {
+            c.DrawRenderer(r, std::move(m));
+        })
+        .Method("DrawRenderer", [](CB& c, const std::shared_ptr<Renderer>& r, std::shared_ptr<Material> m, int subMesh,
+                                   int pass) { c.DrawRenderer(r, std::move(m), subMesh, pass); })
+        .Method("SetViewProjectionMatrices", &CB::SetViewProjectionMatrices)
+        .Method("SetInvertCulling", &CB::SetInvertCulling)
         .Method("ClearRenderTarget", &CB::ClearRenderTarget)
         .Method("Blit", [](CB& c, std::shared_ptr<Texture> s, std::shared_ptr<RenderTexture> t) { c.BlitTexture(s, t); })
         .Method("Blit", [](CB& c, std::shared_ptr<Texture> s, std::shared_ptr<RenderTexture> t, std::shared_ptr<Material> m) {

@@ -34,6 +34,16 @@ std::shared_ptr<Texture2D> Texture2D::White() {
     return t;
 }
 
+std::shared_ptr<Texture2D> Texture2D::Black() {
+    static auto t = [] {
+        auto b = std::make_shared<Texture2D>(1, 1);
+        b->SetPixel(0, 0, {0, 0, 0, 255});
+        b->set_name("Black");
+        return b;
+    }();
+    return t;
+}
+
 void Texture2D::Resize(int width, int height) {
     width_ = std::max(1, width);
     height_ = std::max(1, height);

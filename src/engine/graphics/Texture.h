@@ -35,6 +35,8 @@ public:
 
     // One white pixel: what an untextured draw samples.
     static std::shared_ptr<Texture2D> White();
+    // One opaque black pixel: what an effect binds while it has nothing to show.
+    static std::shared_ptr<Texture2D> Black();
 
     // Decodes PNG or JPEG bytes (the one picture decoder of the assets layer), resizing the texture
     // to the picture. False (texture unchanged) when the bytes are not a picture.

@@ -10,6 +10,7 @@ local TextEffects = require "Demo.TextEffects"
 require "Demo.SceneLights"  -- the lit scene behind the game screen
 require "Demo.Character"  -- the animated character on the game screen
 require "Demo.SceneGrass"  -- the grass field and light shaft under the game screen
+require "Demo.SceneWeather"  -- the water scene under two weathers
 
 local Game = {}
 

@@ -45,6 +45,7 @@ struct GlTexture {
 struct GlTarget {
     GLuint fbo = 0, color = 0, depth = 0;
     int width = 0, height = 0;
+    GLint filter = GL_LINEAR;  // of the colour texture, as last set
 };
 
 void FreeTarget(GlTarget& t) {
@@ -399,6 +400,12 @@ void GlesDevice::BindTarget(const RenderTexture* target) {
 
 void GlesDevice::SetRenderTarget(const RenderTexture* target) { BindTarget(target); }
 
+void GlesDevice::SetInvertCulling(bool invert) {
+    if (invert == invertCulling()) return;
+    GraphicsDevice::SetInvertCulling(invert);
+    glFrontFace(invert ? GL_CCW : GL_CW);
+}
+
 void GlesDevice::SetRenderTargets(std::span<const RenderTexture* const> colors, const RenderTexture* depth) {
     auto& m = *impl_;
     std::vector<const RenderTexture*> use;
@@ -627,7 +634,15 @@ unsigned GlesDevice::TextureName(const Texture* t, bool is3D, unsigned unit) {
     if (t->gpuKind() == GpuKind::RenderTexture) {
         auto* rt = static_cast<const RenderTexture*>(t);
         EnsureTarget(*rt);
-        return m.targets[rt->handle()].color;
+        GlTarget& rtg = m.targets[rt->handle()];
+        const GLint filter = rt->filterMode == FilterMode::Point ? GL_NEAREST : GL_LINEAR;
+        if (rtg.filter != filter) {
+            rtg.filter = filter;
+            BindUnitTexture(unit, GL_TEXTURE_2D, rtg.color);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+        }
+        return rtg.color;
     }
     auto* t2 = t->gpuKind() == GpuKind::Texture2D ? static_cast<const Texture2D*>(t) : nullptr;
     auto* t3 = t->gpuKind() == GpuKind::Texture3D ? static_cast<const Texture3D*>(t) : nullptr;

@@ -35,6 +35,7 @@ public:
     // targets as the context has draw buffers (the rest are left out, with an error line).
     void SetRenderTargets(std::span<const RenderTexture* const> colors, const RenderTexture* depth) override;
     void Clear(bool color, bool depth, const Color& c) override;
+    void SetInvertCulling(bool invert) override;
     void Draw(const DrawCall& call) override;
     void Blit(const Texture* source, const RenderTexture* target, const Material* material, int pass) override;
     bool ReadPixels(const RenderTexture* source, Texture2D& out) override;

@@ -85,6 +85,7 @@ void RecordingDevice::Draw(const DrawCall& d) {
     c.pass = d.pass;
     c.target = target_;
     c.matrix = d.objectToWorld;
+    c.invertCulling = invertCulling();
     c.instances.assign(d.instances.begin(), d.instances.end());
     c.instanceCount = d.instances.empty() ? 1 : static_cast<int>(d.instances.size());
     if (d.arguments) {

@@ -26,6 +26,7 @@ struct RecordedCall {
     std::vector<glm::mat4> instances;
     Color clearColor;
     bool clearColorBuffer = false, clearDepth = false;
+    bool invertCulling = false;  // draws: front faces wound the other way
     // Every property the draw resolved (set, then material, then globals), by name.
     std::map<std::string, PropertyValue> properties;
 };
