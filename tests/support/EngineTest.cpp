@@ -9,6 +9,19 @@
 namespace kz9::test {
 using namespace kz9::engine;
 
+namespace {
+// Mesa's software rasterizer keeps a pool of worker threads, and its shader disk cache a thread of
+// its own, alive until the process exits; LeakSanitizer's tracer at exit can fault on them.
+// Rasterizing on the drawing thread and no disk cache leave none (the pictures do not depend on the
+// core count, and ~/.cache stays untouched). Set before any test opens a display, for every test
+// binary and the kz9 processes the tests start; a value already in the environment is kept.
+const bool kMesaSettings = [] {
+    setenv("LP_NUM_THREADS", "0", 0);
+    setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
+    return true;
+}();
+}  // namespace
+
 void EngineTest::SetUp() {
     StaticState::ResetAll();
     const char* echo = std::getenv("KZ9_TEST_ECHO");
