@@ -54,6 +54,23 @@ function(kz9_module_check_includes folder closure)
   endforeach()
 endfunction()
 
+# The headers nearly every file of a folder parses, compiled once per folder: the standard library
+# and GLM everywhere, the binding header where the folder may use it. A folder of a few files would
+# spend more on the header than it saves.
+set(KZ9_PCH_COMMON <algorithm> <cstdint> <functional> <map> <memory> <optional> <stdexcept> <string>
+  <string_view> <vector> <glm/glm.hpp>)
+function(kz9_precompile target folder closure srcs)
+  list(LENGTH srcs n)
+  if(NOT KZ9_PCH OR n LESS 4)
+    return()
+  endif()
+  set(headers ${KZ9_PCH_COMMON})
+  if(folder STREQUAL "engine/lua" OR "engine/lua" IN_LIST closure)
+    list(APPEND headers ${CMAKE_SOURCE_DIR}/src/engine/lua/LuaExport.h)
+  endif()
+  target_precompile_headers(${target} PRIVATE ${headers})
+endfunction()
+
 function(kz9_module folder)
   cmake_parse_arguments(M "" "" "DEPS;LIBS;SOURCES" ${ARGN})
   kz9_module_picked(${folder} picked)
@@ -88,6 +105,7 @@ function(kz9_module folder)
   add_library(${target} STATIC ${srcs} ${M_SOURCES})
   target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR}/src)
   target_link_libraries(${target} PUBLIC ${deps} kz9::deps ${M_LIBS})
+  kz9_precompile(${target} ${folder} "${closure}" "${srcs}")
   set_property(GLOBAL APPEND PROPERTY KZ9_MODULE_TARGETS ${target})
   set_property(GLOBAL APPEND PROPERTY KZ9_MODULE_FOLDERS ${folder})
 endfunction()
