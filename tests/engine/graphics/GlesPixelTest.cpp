@@ -7,7 +7,7 @@
 #include "engine/graphics/CommandBuffer.h"
 #include "engine/graphics/Font.h"
 #include "engine/graphics/GraphicsBuffer.h"
-#include "engine/graphics/GraphicsFixture.h"
+#include "engine/graphics/GlesFixture.h"
 #include "engine/graphics/RenderTexture.h"
 #include "engine/graphics/Shader.h"
 #include "engine/graphics/Texture.h"
@@ -106,25 +106,8 @@ out vec4 kz9_Out;
 void main() { kz9_Out = vec4(1.0) +* 2.0; }
 )";
 
-class PixelTest : public GraphicsFixture {
+class PixelTest : public GlesFixture {
 protected:
-    static void SetUpTestSuite() {
-        try {
-            gl = GlesDevice::CreateHeadless().release();
-        } catch (const std::exception& e) {
-            skipWhy = e.what();
-        }
-    }
-    static void TearDownTestSuite() {
-        delete gl;
-        gl = nullptr;
-    }
-    void SetUp() override {
-        GraphicsFixture::SetUp();
-        if (!gl) GTEST_SKIP() << "no OpenGL ES device: " << skipWhy;
-        GraphicsDevice::SetCurrent(gl);
-        RenderStep::SubmitEveryFrame();
-    }
     // The frame's pixel at (x, y), y from the bottom.
     Color32 Pixel(int x, int y, const RenderTexture* from = nullptr) {
         gl->ReadPixels(from, frame);
@@ -133,12 +116,8 @@ protected:
     // The frame pixel of a world point under an orthographic camera of size 1 at the origin.
     static int Px(float world) { return static_cast<int>((world + 1.f) * 64.f); }
 
-    static GlesDevice* gl;
-    static std::string skipWhy;
     Texture2D frame{1, 1};
 };
-GlesDevice* PixelTest::gl = nullptr;
-std::string PixelTest::skipWhy;
 
 TEST_F(PixelTest, DescribesItselfAsOpenGlEs32) {
     EXPECT_NE(gl->description().find("OpenGL ES 3.2"), std::string::npos) << gl->description();

@@ -8,7 +8,7 @@
 
 #include "base/CommonVar.h"
 #include "engine/console/Console.h"
-#include "engine/graphics/GraphicsFixture.h"
+#include "engine/graphics/GlesFixture.h"
 #include "engine/graphics/RenderTexture.h"
 #include "engine/graphics/Shader.h"
 #include "engine/graphics/Texture.h"
@@ -54,24 +54,11 @@ out vec4 kz9_Out;
 void main() { vec4 c = texture(_MainTex, v_uv); kz9_Out = vec4(1.0 - c.rgb, 1.0); }
 )";
 
-class EffectPixelTest : public GraphicsFixture {
+class EffectPixelTest : public GlesFixture {
 protected:
-    static void SetUpTestSuite() {
-        try {
-            gl = GlesDevice::CreateHeadless().release();
-        } catch (const std::exception& e) {
-            skipWhy = e.what();
-        }
-    }
-    static void TearDownTestSuite() {
-        delete gl;
-        gl = nullptr;
-    }
     void SetUp() override {
-        GraphicsFixture::SetUp();
-        if (!gl) GTEST_SKIP() << "no OpenGL ES device: " << skipWhy;
-        GraphicsDevice::SetCurrent(gl);
-        RenderStep::SubmitEveryFrame();
+        GlesFixture::SetUp();
+        if (IsSkipped()) return;
         CommonVar::IsQuitApp = false;
     }
     void TearDown() override {
@@ -87,12 +74,8 @@ protected:
         return MakeObject("quad", Mesh::Quad(size), std::move(material), position);
     }
 
-    static GlesDevice* gl;
-    static std::string skipWhy;
     Texture2D frame{1, 1};
 };
-GlesDevice* EffectPixelTest::gl = nullptr;
-std::string EffectPixelTest::skipWhy;
 
 TEST_F(EffectPixelTest, MaskedParticlesClipOutsideTheirBound) {
     MakeCamera();

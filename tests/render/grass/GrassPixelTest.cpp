@@ -7,7 +7,7 @@
 
 #include "engine/graphics/CommandBuffer.h"
 #include "engine/graphics/FrameCapture.h"
-#include "engine/graphics/GraphicsFixture.h"
+#include "engine/graphics/GlesFixture.h"
 #include "engine/graphics/Shader.h"
 #include "engine/graphics/Texture.h"
 #include "engine/graphics/gles/GlesDevice.h"
@@ -29,36 +29,15 @@ std::shared_ptr<Mesh> Blade() {
     return m;
 }
 
-class GrassPixelTest : public GraphicsFixture {
+class GrassPixelTest : public GlesFixture {
 protected:
-    static void SetUpTestSuite() {
-        try {
-            gl = GlesDevice::CreateHeadless().release();
-        } catch (const std::exception& e) {
-            skipWhy = e.what();
-        }
-    }
-    static void TearDownTestSuite() {
-        delete gl;
-        gl = nullptr;
-    }
-    void SetUp() override {
-        GraphicsFixture::SetUp();
-        if (!gl) GTEST_SKIP() << "no OpenGL ES device: " << skipWhy;
-        GraphicsDevice::SetCurrent(gl);
-        RenderStep::SubmitEveryFrame();
-    }
     void Capture(const std::string& name, Texture2D& out) {
         gl->ReadPixels(nullptr, out);
         const auto dir = std::filesystem::path(KZ9_BINARY_DIR) / "pictures";
         std::filesystem::create_directories(dir);
         FrameCapture::WritePng(*gl, nullptr, dir / name);
     }
-    static GlesDevice* gl;
-    static std::string skipWhy;
 };
-GlesDevice* GrassPixelTest::gl = nullptr;
-std::string GrassPixelTest::skipWhy;
 
 TEST_F(GrassPixelTest, PlainAndIndirectPathsDrawTheSameField) {
     auto cam = MakeCamera({0, 1.f, -2.2f}, false);

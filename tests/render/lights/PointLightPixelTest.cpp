@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/graphics/GraphicsFixture.h"
+#include "engine/graphics/GlesFixture.h"
 #include "engine/graphics/Texture.h"
 #include "engine/graphics/gles/GlesDevice.h"
 #include "render/lights/PointLight.h"
@@ -15,24 +15,11 @@ namespace {
 
 using namespace engine;
 
-class PointLightPixelTest : public GraphicsFixture {
+class PointLightPixelTest : public GlesFixture {
 protected:
-    static void SetUpTestSuite() {
-        try {
-            gl = GlesDevice::CreateHeadless().release();
-        } catch (const std::exception& e) {
-            skipWhy = e.what();
-        }
-    }
-    static void TearDownTestSuite() {
-        delete gl;
-        gl = nullptr;
-    }
     void SetUp() override {
-        GraphicsFixture::SetUp();
-        if (!gl) GTEST_SKIP() << "no OpenGL ES device: " << skipWhy;
-        GraphicsDevice::SetCurrent(gl);
-        RenderStep::SubmitEveryFrame();
+        GlesFixture::SetUp();
+        if (IsSkipped()) return;
         MakeCamera();
         auto m = std::make_shared<Material>("KZ9/Scene/Standard");
         m->SetColor("_Ambient", Color(0, 0, 0, 1));
@@ -74,14 +61,10 @@ protected:
                                              << ") want (" << r * 255 << "," << g * 255 << "," << b * 255 << ")";
     }
 
-    static GlesDevice* gl;
-    static std::string skipWhy;
     Texture2D frame{1, 1};
     std::shared_ptr<PointLight> wall;
     MaterialPropertyBlock mpb;
 };
-GlesDevice* PointLightPixelTest::gl = nullptr;
-std::string PointLightPixelTest::skipWhy;
 
 TEST_F(PointLightPixelTest, ALightBrightensThePixelsNearItAndFallsOffAsTheShaderSays) {
     const glm::vec3 at(0, 0, -0.5f);

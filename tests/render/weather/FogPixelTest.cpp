@@ -8,7 +8,7 @@
 
 #include "engine/graphics/Texture.h"
 #include "engine/graphics/gles/GlesDevice.h"
-#include "engine/graphics/GraphicsFixture.h"
+#include "engine/graphics/GlesFixture.h"
 #include "render/weather/ProceduralFog.h"
 
 namespace kz9::test {
@@ -16,24 +16,11 @@ namespace {
 
 using namespace engine;
 
-class FogPixelTest : public GraphicsFixture {
+class FogPixelTest : public GlesFixture {
 protected:
-    static void SetUpTestSuite() {
-        try {
-            gl = GlesDevice::CreateHeadless().release();
-        } catch (const std::exception& e) {
-            skipWhy = e.what();
-        }
-    }
-    static void TearDownTestSuite() {
-        delete gl;
-        gl = nullptr;
-    }
     void SetUp() override {
-        GraphicsFixture::SetUp();
-        if (!gl) GTEST_SKIP() << "no OpenGL ES device: " << skipWhy;
-        GraphicsDevice::SetCurrent(gl);
-        RenderStep::SubmitEveryFrame();
+        GlesFixture::SetUp();
+        if (IsSkipped()) return;
         // Black fog over white quads: a pixel's brightness is 1 - the fog amount.
         fog = GameObject::Create("Fog")->AddComponent<ProceduralFog>();
         fog->Hue = Color::black();
@@ -61,11 +48,7 @@ protected:
     static int Px(float world) { return static_cast<int>((world + 1.f) * 64.f); }
 
     std::shared_ptr<ProceduralFog> fog;
-    static GlesDevice* gl;
-    static std::string skipWhy;
 };
-GlesDevice* FogPixelTest::gl = nullptr;
-std::string FogPixelTest::skipWhy;
 
 TEST_F(FogPixelTest, PixelsFadeWithDistanceAndHeight) {
     const glm::vec3 eye(0, 0, -10);

@@ -10,7 +10,7 @@
 #include "engine/assets/Asset.h"
 #include "engine/console/Console.h"
 #include "engine/graphics/CommandBuffer.h"
-#include "engine/graphics/GraphicsFixture.h"
+#include "engine/graphics/GlesFixture.h"
 #include "engine/graphics/RenderTexture.h"
 #include "engine/graphics/Shader.h"
 #include "engine/graphics/Texture.h"
@@ -179,24 +179,11 @@ layout(location = 1) out vec4 kz9_Out1;
 void main() { kz9_Out = vec4(1.0, 0.0, 0.0, 1.0); kz9_Out1 = vec4(0.0, 1.0, 0.0, 1.0); }
 )";
 
-class RenderTargetsPixelTest : public GraphicsFixture {
+class RenderTargetsPixelTest : public GlesFixture {
 protected:
-    static void SetUpTestSuite() {
-        try {
-            gl = GlesDevice::CreateHeadless().release();
-        } catch (const std::exception& e) {
-            skipWhy = e.what();
-        }
-    }
-    static void TearDownTestSuite() {
-        delete gl;
-        gl = nullptr;
-    }
     void SetUp() override {
-        GraphicsFixture::SetUp();
-        if (!gl) GTEST_SKIP() << "no OpenGL ES device: " << skipWhy;
-        GraphicsDevice::SetCurrent(gl);
-        RenderStep::SubmitEveryFrame();
+        GlesFixture::SetUp();
+        if (IsSkipped()) return;
         Shader::Register("Test/TwoOutputs", "TwoOutputs.glsl", kTwoOutputs);
     }
     Color32 At(const RenderTexture* t, int x, int y) {
@@ -204,11 +191,7 @@ protected:
         EXPECT_TRUE(gl->ReadPixels(t, out));
         return out.GetPixel(x, y);
     }
-    static GlesDevice* gl;
-    static std::string skipWhy;
 };
-GlesDevice* RenderTargetsPixelTest::gl = nullptr;
-std::string RenderTargetsPixelTest::skipWhy;
 
 TEST_F(RenderTargetsPixelTest, ACameraDrawsEachOutputIntoItsOwnBufferWithTheDepthOfAThird) {
     auto cam = MakeCamera();
