@@ -11,6 +11,7 @@ struct ShaderFile {
     const char* source;
 };
 
+// The file of an engine name; a few names share another's file (see ShaderLibrary.cpp).
 const ShaderFile* FindShaderFile(const std::string& name);
 std::vector<std::string> ShaderFileNames();
 

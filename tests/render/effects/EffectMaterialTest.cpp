@@ -34,6 +34,27 @@ public:
     }
 };
 
+// The UI's particle shaders are the scene's under their own names: same blend, own name, and the
+// capture tool still swaps them for its capture variants.
+TEST_F(EffectMaterialTest, UiParticleShadersDrawAsTheSceneParticles) {
+    struct Case {
+        const char* ui;
+        const char* scene;
+        engine::RenderState::Blend blend;
+    };
+    for (const Case& c : {Case{"Hidden/KZ9/Particles/UI/Additive", "KZ9/Particles/Additive", engine::RenderState::Blend::Add},
+                          Case{"Hidden/KZ9/Particles/UI/AlphaBlend", "KZ9/Particles/AlphaBlend", engine::RenderState::Blend::Alpha}}) {
+        SCOPED_TRACE(c.ui);
+        auto ui = engine::Shader::Find(c.ui);
+        auto scene = engine::Shader::Find(c.scene);
+        ASSERT_TRUE(ui && scene);
+        EXPECT_EQ(ui->name(), c.ui);
+        EXPECT_NE(ui, scene);
+        EXPECT_EQ(ui->state().blend, c.blend);
+        EXPECT_EQ(scene->state().blend, c.blend);
+    }
+}
+
 TEST_F(EffectMaterialTest, TweenAlphaFadesToTheTargetExactlyAndSwapsShadersBack) {
     auto standard = Mat("KZ9/Scene/Standard", "stone");
     standard->SetColor("_Color", {0.2f, 0.4f, 0.6f, 1});
